@@ -1,0 +1,236 @@
+// Auto-growing text boxes under real layout: heights as Chromium lays them out, the grow rule's
+// timing (measured in the same task as the render, so before any paint), re-wrapping when the
+// column changes width, and the observer settling.
+import type { Page } from 'playwright-core';
+import { fileURLToPath } from 'node:url';
+import { describe, expect, it } from 'vitest';
+import type { AutoGrowPage, mountAutoGrowPage } from './fixtures/autoGrowPage';
+import { useBrowser } from './harness';
+import { importInPage } from './fixtures/pageModules';
+
+const FIXTURE_URL = '/@fs' + fileURLToPath(new URL('./fixtures/autoGrowPage.tsx', import.meta.url));
+
+// 16 px text on a 24 px line; 8 px padding top and bottom, 1 px borders.
+const LINE = 24;
+const PADDING = 16;
+const BORDERS = 2;
+const LINES = 'leading-6';
+
+interface Measured {
+  readonly height: number;
+  readonly styleHeight: string;
+  readonly overflowY: string;
+  readonly resize: string;
+  readonly autoGrow: string | null;
+  /** The computed vertical overflow: "hidden" while growing, so no scroll bar can show. */
+  readonly overflow: string;
+  /** Pixels of the box's content (text and padding) that lie outside its visible area. */
+  readonly unseen: number;
+}
+
+type PageWindow = Window & {
+  __modules: Record<string, { mountAutoGrowPage: typeof mountAutoGrowPage }>;
+  __boxes: AutoGrowPage;
+};
+
+describe('auto-growing text boxes in Chromium', () => {
+  const fx = useBrowser();
+
+  async function boxesPage(boxes: Parameters<typeof mountAutoGrowPage>[1], width = 480): Promise<Page> {
+    const page = await fx.newPage();
+    await importInPage(page, FIXTURE_URL);
+    await page.evaluate(
+      ({ url, boxes, width }) => {
+        const w = window as unknown as PageWindow;
+        const container = document.createElement('div');
+        container.id = 'column';
+        container.style.width = `${width}px`;
+        document.body.append(container);
+        w.__boxes = w.__modules[url].mountAutoGrowPage(container, boxes);
+      },
+      { url: FIXTURE_URL, boxes, width },
+    );
+    return page;
+  }
+
+  /**
+   * Runs a change on the page and measures the named boxes in the same task: React renders
+   * synchronously and the grow rule runs in a layout effect, so what is read here is what the
+   * next paint shows.
+   */
+  async function change(page: Page, action: string, arg: unknown, ids: readonly string[]): Promise<Measured[]> {
+    return page.evaluate(
+      ({ action, arg, ids }) => {
+        const boxes = (window as unknown as PageWindow).__boxes;
+        if (action === 'flags') boxes.setFlags(arg as Record<string, boolean>);
+        if (action === 'value') boxes.setValue(ids[0], arg as string);
+        if (action === 'rows') boxes.setRows(ids[0], arg as number);
+        return ids.map((id) => {
+          const box = boxes.box(id);
+          const style = getComputedStyle(box);
+          return {
+            height: box.getBoundingClientRect().height,
+            styleHeight: box.style.height,
+            overflowY: box.style.overflowY,
+            resize: style.resize,
+            autoGrow: box.getAttribute('data-auto-grow'),
+            overflow: style.overflowY,
+            unseen: box.scrollHeight - box.clientHeight,
+          };
+        });
+      },
+      { action, arg, ids },
+    );
+  }
+
+  const lines = (n: number): string => Array.from({ length: n }, (_, i) => `line ${i + 1}`).join('\n');
+
+  it('a growing box with a short text is exactly rows lines plus its padding', async () => {
+    const page = await boxesPage([{ testId: 'notes', field: 'creatorNotes', value: 'short', className: LINES }]);
+    const [box] = await change(page, 'flags', { creatorNotes: true }, ['notes']);
+    expect(box).toEqual({
+      height: 4 * LINE + PADDING,
+      styleHeight: '112px',
+      overflowY: 'hidden',
+      resize: 'none',
+      autoGrow: 'true',
+      overflow: 'hidden',
+      unseen: 0,
+    });
+  });
+
+  it.each([1, 4, 5, 9, 15])('with %i lines of text it shows every line without a scroll bar', async (n) => {
+    const page = await boxesPage([{ testId: 'notes', field: 'creatorNotes', className: LINES }]);
+    await change(page, 'flags', { creatorNotes: true }, ['notes']);
+    const [box] = await change(page, 'value', lines(n), ['notes']);
+    expect(box.height).toBe(Math.max(4, n) * LINE + PADDING);
+    expect(box.overflow).toBe('hidden');
+    // The box is sized to text plus padding and its borders are drawn inside that size, so at
+    // most the 2 px of borders overlap the bottom padding; no text is ever hidden.
+    expect(box.unseen).toBeLessThanOrEqual(BORDERS);
+  });
+
+  it('typing past the visible lines grows by whole lines; deleting shrinks back to the minimum', async () => {
+    const page = await boxesPage([{ testId: 'notes', field: 'creatorNotes', className: LINES }]);
+    await change(page, 'flags', { creatorNotes: true }, ['notes']);
+    await page.click('[data-testid="notes"]');
+    const heights: number[] = [];
+    for (let i = 0; i < 6; i += 1) {
+      await page.keyboard.type(`typed ${i}`);
+      await page.keyboard.press('Enter');
+      heights.push((await change(page, 'none', null, ['notes']))[0].height);
+    }
+    // i + 2 lines after the i-th Enter: the caret sits on a new empty line.
+    expect(heights).toEqual([4, 4, 4, 5, 6, 7].map((n) => n * LINE + PADDING));
+    expect(await page.$eval('[data-testid="notes"] + span', (el) => el.textContent)).toBe(
+      String(6 * 'typed 0\n'.length),
+    );
+
+    await page.keyboard.press('ControlOrMeta+A');
+    await page.keyboard.press('Delete');
+    const [box] = await change(page, 'none', null, ['notes']);
+    expect(box.height).toBe(4 * LINE + PADDING);
+  });
+
+  it('switching the flag off restores the rows height, the scroll bar and manual resizing', async () => {
+    const page = await boxesPage([{ testId: 'notes', field: 'creatorNotes', value: lines(12), className: LINES }]);
+    const [on] = await change(page, 'flags', { creatorNotes: true }, ['notes']);
+    expect(on.height).toBe(12 * LINE + PADDING);
+    const [off] = await change(page, 'flags', {}, ['notes']);
+    expect(off).toMatchObject({ styleHeight: '', overflowY: '', resize: 'vertical', autoGrow: null });
+    expect(off.height).toBe(4 * LINE + PADDING + BORDERS);
+    expect(off.overflow).toBe('auto');
+    expect(off.unseen).toBeGreaterThan(LINE);
+  });
+
+  it('changing rows moves the minimum', async () => {
+    const page = await boxesPage([{ testId: 'notes', field: 'creatorNotes', className: LINES }]);
+    await change(page, 'flags', { creatorNotes: true }, ['notes']);
+    const [box] = await change(page, 'rows', 6, ['notes']);
+    expect(box.height).toBe(6 * LINE + PADDING);
+  });
+
+  it('boxes sharing a key grow and stop growing together; others keep to their own key', async () => {
+    const page = await boxesPage([
+      { testId: 'entry-1', field: 'lorebookContent', value: lines(8), className: LINES },
+      { testId: 'entry-2', field: 'lorebookContent', value: lines(10), className: LINES },
+      { testId: 'notes', field: 'creatorNotes', value: lines(8), className: LINES },
+      { testId: 'unkeyed', value: lines(8), className: LINES },
+    ]);
+    const ids = ['entry-1', 'entry-2', 'notes', 'unkeyed'];
+    const on = await change(page, 'flags', { lorebookContent: true }, ids);
+    expect(on.map((b) => b.autoGrow)).toEqual(['true', 'true', null, null]);
+    expect(on.map((b) => b.height)).toEqual([8, 10, 4, 4].map((n, i) => n * LINE + PADDING + (i < 2 ? 0 : BORDERS)));
+
+    const off = await change(page, 'flags', { creatorNotes: true }, ids);
+    expect(off.map((b) => b.autoGrow)).toEqual([null, null, 'true', null]);
+    expect(off.map((b) => b.height)).toEqual([4, 4, 8, 4].map((n, i) => n * LINE + PADDING + (i === 2 ? 0 : BORDERS)));
+  });
+
+  it('a box without a key never grows, whatever the flags say', async () => {
+    const page = await boxesPage([{ testId: 'unkeyed', value: lines(9), className: LINES }]);
+    const every = Object.fromEntries(
+      ['description', 'personality', 'scenario', 'firstMessage', 'exampleMessages', 'systemPrompt',
+        'postHistoryInstructions', 'creatorNotes', 'lorebookContent', 'bio'].map((k) => [k, true]),
+    );
+    const [box] = await change(page, 'flags', every, ['unkeyed']);
+    expect(box).toMatchObject({ autoGrow: null, styleHeight: '', resize: 'vertical' });
+  });
+
+  it('a narrower column re-wraps the text and the box follows without a keystroke, then settles', async () => {
+    const words = Array.from({ length: 60 }, (_, i) => `word${i}`).join(' ');
+    const page = await boxesPage([{ testId: 'notes', field: 'creatorNotes', value: words, className: LINES }], 800);
+    await page.evaluate(() => {
+      const w = window as unknown as { __errors: string[] };
+      w.__errors = [];
+      window.addEventListener('error', (e) => w.__errors.push(e.message));
+    });
+    const [wide] = await change(page, 'flags', { creatorNotes: true }, ['notes']);
+
+    const heightOf = () => page.$eval('[data-testid="notes"]', (el) => el.getBoundingClientRect().height);
+    const contentFits = () =>
+      page.$eval('[data-testid="notes"]', (el) => {
+        const box = el as HTMLTextAreaElement;
+        const style = getComputedStyle(box);
+        const padding = parseFloat(style.paddingTop) + parseFloat(style.paddingBottom);
+        // The wrapped text's own height, measured on a copy at the same width.
+        const copy = box.cloneNode() as HTMLTextAreaElement;
+        copy.value = box.value;
+        copy.style.height = 'auto';
+        copy.style.width = `${box.getBoundingClientRect().width}px`;
+        box.parentElement?.append(copy);
+        const needed = Math.max(copy.scrollHeight, 4 * parseFloat(style.lineHeight) + padding);
+        copy.remove();
+        return Math.abs(box.getBoundingClientRect().height - needed) < 0.5;
+      });
+
+    await page.$eval('#column', (el) => ((el as HTMLElement).style.width = '200px'));
+    await page.waitForFunction((before) => {
+      const el = document.querySelector('[data-testid="notes"]');
+      return el !== null && el.getBoundingClientRect().height > before;
+    }, wide.height);
+    expect(await contentFits()).toBe(true);
+    const narrow = await heightOf();
+    expect((narrow - PADDING) % LINE).toBe(0);
+
+    await page.$eval('#column', (el) => ((el as HTMLElement).style.width = '800px'));
+    await page.waitForFunction((before) => {
+      const el = document.querySelector('[data-testid="notes"]');
+      return el !== null && el.getBoundingClientRect().height < before;
+    }, narrow);
+    expect(await heightOf()).toBe(wide.height);
+
+    // Settled: over the next frames nothing writes to the box's style any more.
+    const writes = await page.evaluate(async () => {
+      const box = document.querySelector('[data-testid="notes"]') as HTMLElement;
+      let count = 0;
+      const watcher = new MutationObserver((records) => (count += records.length));
+      watcher.observe(box, { attributes: true, attributeFilter: ['style'] });
+      for (let i = 0; i < 10; i += 1) await new Promise((r) => requestAnimationFrame(r));
+      watcher.disconnect();
+      return count;
+    });
+    expect(writes).toBe(0);
+    expect(await page.evaluate(() => (window as unknown as { __errors: string[] }).__errors)).toEqual([]);
+  });
+});
