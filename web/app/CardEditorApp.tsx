@@ -1,0 +1,207 @@
+// The editor's root: the one owner of the working card, the editing layout, the portrait, the
+// settings, the status message and the loaded saved-card id. Everything below it receives current
+// values and reports changes through the callbacks handed down from here.
+
+import React, { useCallback, useEffect, useLayoutEffect, useRef, useState } from 'react';
+import { createEmptyCard, type CardLayout, type CardRecord } from '../model/card';
+import { loadSettings, saveSettings, type Settings } from '../settings/settings';
+import { STICKY_OFFSET_VAR, themeRootProps } from '../settings/themes';
+import { AutoGrowProvider } from '../settings/useAutoGrow';
+import { clearAutosave, loadAutosave, writeAutosave } from './autosave';
+import {
+  AUTOSAVE_DELAY_MS,
+  RESTORED_STATUS,
+  editorMode,
+  effectiveLayout,
+  initialEditingLayout,
+  isMenuBarPinned,
+  mergeCard,
+  settingsForApply,
+  stickyOffset,
+} from './editorState';
+import { MenuBar } from './MenuBar';
+import { dataUrlToBlob } from './pageFiles';
+import { CardImageSlot, CardSections, LoadingBox, PageFooter } from './slots';
+import { StatusMessage } from './StatusMessage';
+import { readStoredState } from './storedCard';
+import { useStatusMessage } from './useStatusMessage';
+
+export function CardEditorApp(): React.JSX.Element {
+  // Settings are read once, before the first drawing, so it already has the right theme and layout.
+  const [settings, setSettings] = useState<Settings>(loadSettings);
+  const [card, setCard] = useState<CardRecord>(createEmptyCard);
+  const [version, setVersion] = useState<CardLayout>(() => initialEditingLayout(settings));
+  const [imageData, setImageData] = useState<string | null>(null);
+  const [imageBlob, setImageBlob] = useState<Blob | null>(null);
+  const [loadedCardId, setLoadedCardId] = useState<string | null>(null);
+  const [status, showStatus] = useStatusMessage();
+  const [lastSavedAt, setLastSavedAt] = useState<number | null>(null);
+  const [autosaveFailed, setAutosaveFailed] = useState(false);
+  const [restoring, setRestoring] = useState(true);
+  const [settingsOpen, setSettingsOpen] = useState(false);
+  const [menuBarHeight, setMenuBarHeight] = useState(0);
+
+  // Handlers that run after awaits read the settings from here, never from a stale closure.
+  const settingsRef = useRef(settings);
+  const commitSettings = useCallback((next: Settings): void => {
+    settingsRef.current = next;
+    setSettings(next);
+    saveSettings(next);
+  }, []);
+
+  const updateCard = useCallback((partial: Partial<CardRecord>): void => {
+    setCard((current) => mergeCard(current, partial));
+  }, []);
+
+  const setCardImage = useCallback((dataUrl: string, blob: Blob): void => {
+    setImageData(dataUrl);
+    setImageBlob(blob);
+  }, []);
+
+  const setEditingVersion = useCallback(
+    (layout: CardLayout): void => {
+      const current = settingsRef.current;
+      const effective = effectiveLayout(layout, current);
+      setVersion(effective);
+      if (current.formatVersion !== effective) commitSettings({ ...current, formatVersion: effective });
+    },
+    [commitSettings],
+  );
+
+  const selectFormat = useCallback(
+    (layout: CardLayout): void => {
+      const current = settingsRef.current;
+      const effective = effectiveLayout(layout, current);
+      setVersion(effective);
+      commitSettings({ ...current, formatVersion: effective });
+    },
+    [commitSettings],
+  );
+
+  const applySettings = useCallback(
+    (next: Settings): void => {
+      const kept = settingsForApply(next);
+      commitSettings(kept);
+      if (!kept.allowOtherFormats) setVersion('v1');
+    },
+    [commitSettings],
+  );
+
+  const toggleSettings = useCallback((): void => setSettingsOpen((open) => !open), []);
+
+  // Start-up restore: once, also under the development double run of effects.
+  const restoreStarted = useRef(false);
+  useEffect(() => {
+    if (restoreStarted.current) return;
+    restoreStarted.current = true;
+    void (async () => {
+      const restored = readStoredState(loadAutosave());
+      if (restored) {
+        setCard(restored.card);
+        setImageData(restored.imageData);
+        setLastSavedAt(restored.savedAt);
+        if (restored.loadedCardId !== null) setLoadedCardId(restored.loadedCardId);
+        if (restored.imageData !== null) {
+          try {
+            setImageBlob(await dataUrlToBlob(restored.imageData));
+          } catch (error) {
+            // A portrait that does not decode is dropped; the image panel then supplies a new one.
+            console.error('Error loading from localStorage:', error);
+            setImageData(null);
+          }
+        }
+        showStatus(RESTORED_STATUS);
+      }
+      // Releasing the auto-save counts as a change: every start writes the working state once.
+      setRestoring(false);
+    })();
+  }, [showStatus]);
+
+  // Auto-save: 500 ms after the last change of a watched item; nothing while restoring.
+  useEffect(() => {
+    if (restoring) return;
+    const timer = window.setTimeout(() => {
+      const saved = writeAutosave({ cardData: card, version, imageData, loadedCardId });
+      if (saved) {
+        setLastSavedAt(saved.savedAt);
+        setAutosaveFailed(false);
+      } else {
+        setAutosaveFailed(true);
+      }
+    }, AUTOSAVE_DELAY_MS);
+    return () => window.clearTimeout(timer);
+  }, [restoring, card, version, imageData, loadedCardId]);
+
+  // Pinned menu bar: measured at once and whenever its size changes, for the sticky image column.
+  const pinned = isMenuBarPinned(settings, settingsOpen);
+  const menuBarRef = useRef<HTMLDivElement>(null);
+  useLayoutEffect(() => {
+    const bar = menuBarRef.current;
+    if (!pinned || !bar) {
+      setMenuBarHeight(0);
+      return undefined;
+    }
+    const measure = (): void => setMenuBarHeight(bar.getBoundingClientRect().height);
+    measure();
+    if (typeof ResizeObserver === 'undefined') return undefined;
+    const observer = new ResizeObserver(measure);
+    observer.observe(bar);
+    return () => observer.disconnect();
+  }, [pinned, settings.allowOtherFormats, settings.janitorMode]);
+
+  const mode = editorMode(settings);
+  const marks = themeRootProps(settings);
+  const rootStyle: React.CSSProperties = pinned
+    ? ({ ...marks.style, [STICKY_OFFSET_VAR]: stickyOffset(menuBarHeight) } as React.CSSProperties)
+    : marks.style;
+
+  // Held for the card actions and the saved-cards library, which join the menu bar: Export PNG
+  // embeds the card into imageBlob; import, New Card and a library load set the layout through
+  // setEditingVersion; New Card clears the stored state first.
+  void imageBlob;
+  void setEditingVersion;
+  void clearAutosave;
+
+  return (
+    <div data-testid="editor-root" {...marks.attributes} style={rootStyle} className="min-h-screen bg-gray-900">
+      <AutoGrowProvider value={settings.autoGrow}>
+        <StatusMessage text={status} />
+        <div
+          ref={menuBarRef}
+          data-testid={pinned ? 'sticky-menu-bar' : undefined}
+          className={pinned ? 'sticky top-0 z-40 bg-gray-900 shadow-lg shadow-black/25' : undefined}
+        >
+          <MenuBar
+            settings={settings}
+            mode={mode}
+            version={version}
+            lastSavedAt={lastSavedAt}
+            autosaveFailed={autosaveFailed}
+            settingsOpen={settingsOpen}
+            onToggleSettings={toggleSettings}
+            onApplySettings={applySettings}
+            onSelectFormat={selectFormat}
+          />
+        </div>
+        <main className="mx-auto max-w-6xl px-4 py-4 md:p-6">
+          <div className="flex flex-col items-center gap-6 lg:flex-row lg:items-start lg:gap-8">
+            <div data-testid="image-column" className="portrait-sticky shrink-0 lg:self-start">
+              {restoring ? <LoadingBox /> : <CardImageSlot imageData={imageData} onImageChange={setCardImage} />}
+            </div>
+            <div data-testid="sections-column" className="flex w-full min-w-0 flex-1 flex-col gap-6">
+              <CardSections
+                card={card}
+                version={version}
+                mode={mode}
+                theme={settings.theme}
+                imageData={imageData}
+                onChange={updateCard}
+              />
+            </div>
+          </div>
+        </main>
+        <PageFooter />
+      </AutoGrowProvider>
+    </div>
+  );
+}

@@ -1,0 +1,79 @@
+// Places in the page that other parts of the editor fill: the card image panel and the card
+// sections. Each slot has the props the root hands to the component that belongs there; until
+// that component is wired in, the slot draws a stand-in (or nothing).
+
+import type React from 'react';
+import type { CardLayout, CardRecord } from '../model/card';
+import type { Settings } from '../settings/settings';
+import type { EditorMode } from './editorState';
+
+/**
+ * Props of the card image panel (`CardImagePanel`). Its `onPngCardDetected` is the root's
+ * `importDetectedCard`, added with the card import.
+ */
+export interface CardImageSlotProps {
+  readonly imageData: string | null;
+  readonly onImageChange: (dataUrl: string, blob: Blob) => void;
+}
+
+const PORTRAIT_BOX = 'h-[240px] w-[160px] rounded-lg border-2 md:h-[288px] md:w-[192px]';
+
+/** Shown in the image column while the start-up restore runs. */
+export function LoadingBox(): React.JSX.Element {
+  return (
+    <div
+      data-testid="portrait-loading"
+      className={`flex items-center justify-center border-gray-700 bg-gray-800 text-[#737373] ${PORTRAIT_BOX}`}
+    >
+      Loading...
+    </div>
+  );
+}
+
+/**
+ * Slot of `CardImagePanel` (`imageData`, `onImageChange`, `onPngCardDetected`). Stand-in: the
+ * portrait as it is held, without picking, dropping or the placeholder portrait.
+ */
+export function CardImageSlot({ imageData }: CardImageSlotProps): React.JSX.Element {
+  return (
+    <div className={`flex items-center justify-center overflow-hidden border-gray-700 bg-gray-800 ${PORTRAIT_BOX}`}>
+      {imageData?.startsWith('data:image/png;base64,') && (
+        <img src={imageData} alt="Character card" className="max-h-full max-w-full object-contain" />
+      )}
+    </div>
+  );
+}
+
+/** What the six card sections receive from the root. */
+export interface CardSectionsProps {
+  readonly card: CardRecord;
+  readonly version: CardLayout;
+  readonly mode: EditorMode;
+  readonly theme: Settings['theme'];
+  readonly imageData: string | null;
+  /** Shallow-merges a partial card into the working card; a member given as undefined is removed. */
+  readonly onChange: (partial: Partial<CardRecord>) => void;
+}
+
+/**
+ * Slot of the sections column, in this order, all always present (each decides from `version`
+ * whether it draws anything):
+ *   CharacterSection    data, version, onChange, mode, theme
+ *   MessagesSection     data, version, onChange, mode, imageData
+ *   SystemPromptSection data, version, onChange
+ *   MetadataSection     data, version, onChange
+ *   AssetsSection       assets = card.assets, version, onChange(list) = onChange({ assets: list })
+ *   LorebookSection     book = card.character_book, version,
+ *                       onChange(book | undefined) = onChange({ character_book: book })
+ */
+export function CardSections(_props: CardSectionsProps): React.JSX.Element | null {
+  return null;
+}
+
+/**
+ * Slot of the footer, 32 px below the main area: the links "Kopimi" (with `staticFileUrl` of
+ * "jolly-roger.svg"), "Desktop app" and "Site".
+ */
+export function PageFooter(): React.JSX.Element | null {
+  return null;
+}
