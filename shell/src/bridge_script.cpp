@@ -1,0 +1,107 @@
+#include "bridge_script.h"
+
+#include <nlohmann/json.hpp>
+
+#include "bridge_protocol.h"
+
+namespace quorvel {
+namespace {
+
+std::string js_string(std::string_view text) {
+  return nlohmann::json(std::string(text)).dump(-1, ' ', true, nlohmann::json::error_handler_t::replace);
+}
+
+void replace_all(std::string& text, std::string_view token, std::string_view value) {
+  for (std::size_t at = 0; (at = text.find(token, at)) != std::string::npos; at += value.size())
+    text.replace(at, token.size(), value);
+}
+
+constexpr std::string_view kBridgeScript = R"JS((function () {
+  'use strict';
+  if (Object.prototype.hasOwnProperty.call(window, @FLAG@)) return;
+  var key = @KEY@;
+  var base = @BASE@;
+  var send = window.fetch.bind(window);
+  var HeadersType = window.Headers;
+  var isBytes = function (value) {
+    return value instanceof ArrayBuffer || ArrayBuffer.isView(value);
+  };
+  var replacer = function (_name, value) {
+    if (value instanceof Map) return Object.fromEntries(value.entries());
+    if (value instanceof ArrayBuffer) return Array.from(new Uint8Array(value));
+    if (ArrayBuffer.isView(value) && !(value instanceof DataView)) {
+      return Array.from(new Uint8Array(value.buffer, value.byteOffset, value.byteLength));
+    }
+    return value;
+  };
+  var invoke = function (command, payload, headers) {
+    var bytes = isBytes(payload);
+    // A plain object: the key never passes through methods the page could replace.
+    var sent = {};
+    var given = headers || {};
+    var pairs = given instanceof HeadersType || Array.isArray(given) ? Array.from(given) : Object.entries(given);
+    pairs.forEach(function (pair) {
+      var name = String(pair[0]);
+      var lower = name.toLowerCase();
+      if (lower !== 'content-type' && lower !== @KEY_HEADER_LOWER@) sent[name] = String(pair[1]);
+    });
+    sent[@KEY_HEADER@] = key;
+    sent['Content-Type'] = bytes ? @BYTES_TYPE@ : @JSON_TYPE@;
+    var body = bytes ? payload : JSON.stringify(payload === undefined ? {} : payload, replacer);
+    return send(base + encodeURIComponent(String(command)), { method: 'POST', body: body, headers: sent })
+      .then(function (response) {
+        return response.text().then(function (text) {
+          var value;
+          try { value = text.length ? JSON.parse(text) : null; } catch (_e) { value = text; }
+          if (response.ok) return value;
+          throw value;
+        });
+      });
+  };
+  Object.defineProperty(window, @FLAG@, { value: true, writable: false, configurable: false, enumerable: false });
+  Object.defineProperty(window, @BRIDGE@, {
+    value: Object.freeze({ invoke: invoke }), writable: false, configurable: false, enumerable: false
+  });
+})();
+)JS";
+
+constexpr std::string_view kDialogScript = R"JS((function () {
+  'use strict';
+  var bridge = window[@BRIDGE@];
+  if (!bridge) return;
+  var text = function (value) { return value === undefined ? '' : String(value); };
+  window.alert = function (message) {
+    bridge.invoke(@MESSAGE@, { message: text(message) }).catch(function () {});
+  };
+  window.confirm = function (message) {
+    return bridge.invoke(@MESSAGE@, { message: text(message), buttons: 'OkCancel' })
+      .then(function (answer) { return answer === 'Ok'; }, function () { return false; });
+  };
+})();
+)JS";
+
+}  // namespace
+
+std::string bridge_startup_script(std::string_view key) {
+  std::string script(kBridgeScript);
+  replace_all(script, "@FLAG@", js_string(protocol::kDesktopFlag));
+  replace_all(script, "@BRIDGE@", js_string(protocol::kBridgeObject));
+  std::string lower_key_header(protocol::kKeyHeader);
+  for (auto& c : lower_key_header) c = char(std::tolower(static_cast<unsigned char>(c)));
+  replace_all(script, "@KEY_HEADER_LOWER@", js_string(lower_key_header));
+  replace_all(script, "@KEY_HEADER@", js_string(protocol::kKeyHeader));
+  replace_all(script, "@BYTES_TYPE@", js_string(protocol::kBytesContentType));
+  replace_all(script, "@JSON_TYPE@", js_string(protocol::kJsonContentType));
+  replace_all(script, "@BASE@", js_string(std::string(protocol::kBridgeOrigin) + "/"));
+  replace_all(script, "@KEY@", js_string(key));
+  return script;
+}
+
+std::string dialog_startup_script() {
+  std::string script(kDialogScript);
+  replace_all(script, "@BRIDGE@", js_string(protocol::kBridgeObject));
+  replace_all(script, "@MESSAGE@", js_string(protocol::kDialogMessage));
+  return script;
+}
+
+}  // namespace quorvel

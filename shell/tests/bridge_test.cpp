@@ -1,0 +1,463 @@
+#include "bridge.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <random>
+
+#include "app_context.h"
+#include "bridge_protocol.h"
+#include "random.h"
+#include "test_support.h"
+
+namespace quorvel {
+namespace {
+
+using test::bytes_of;
+using Json = nlohmann::json;
+
+std::string uri_component(std::string_view text) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string out;
+  for (unsigned char c : text) {
+    if (std::isalnum(c) || std::string_view("-_.!~*'()").find(char(c)) != std::string_view::npos) {
+      out += char(c);
+    } else {
+      out += '%';
+      out += kHex[c >> 4];
+      out += kHex[c & 15];
+    }
+  }
+  return out;
+}
+
+std::string read(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+class BridgeTest : public ::testing::Test {
+ public:
+  test::AssetFixture assets{{{"/index.html", bytes_of("<!doctype html>")}}};
+  AppContext context = build_app_context(assets.assets());
+  FileScope scope;
+  test::FakeNative native;
+  std::string key = make_bridge_key();
+  Bridge bridge{context, scope, native, key};
+  test::TempDir dir;
+
+  BridgeRequest request(std::string_view command, std::string body = "{}",
+                        std::string type = std::string(protocol::kJsonContentType)) {
+    BridgeRequest r;
+    r.url = std::string(protocol::kBridgeOrigin) + "/" + uri_component(command);
+    r.headers = {{"Quorvel-Bridge-Key", key}, {"Content-Type", type}};
+    r.body = bytes_of(body);
+    r.page_url = "quorvel://localhost/index.html";
+    return r;
+  }
+
+  BridgeRequest write(std::string_view path, std::string body, std::string type = "application/octet-stream",
+                      std::optional<std::string> options = std::nullopt) {
+    auto r = request(protocol::kFsWriteFile, std::move(body), std::move(type));
+    r.headers["path"] = uri_component(path);
+    if (options) r.headers["options"] = *options;
+    return r;
+  }
+
+  BridgeAnswer call(BridgeRequest r) {
+    std::vector<BridgeAnswer> got;
+    bridge.handle(std::move(r), [&](BridgeAnswer answer) { got.push_back(std::move(answer)); });
+    native.run_pending();
+    EXPECT_EQ(got.size(), 1u);
+    return got.empty() ? BridgeAnswer{} : got.front();
+  }
+
+  static void expect_ok(const BridgeAnswer& answer, const Json& value) {
+    EXPECT_EQ(answer.status, 200) << answer.body;
+    EXPECT_EQ(Json::parse(answer.body), value);
+  }
+  static void expect_error(const BridgeAnswer& answer, std::string_view text) {
+    EXPECT_EQ(answer.status, 400) << answer.body;
+    auto parsed = Json::parse(answer.body, nullptr, false);
+    ASSERT_TRUE(parsed.is_string()) << answer.body;
+    EXPECT_EQ(parsed.get<std::string>(), text);
+  }
+  static std::string header(const BridgeAnswer& answer, std::string_view name) {
+    for (const auto& [k, v] : answer.headers)
+      if (k == name) return v;
+    return "<absent>";
+  }
+};
+
+TEST_F(BridgeTest, WrongOrMissingKeyIsRefusedBeforeAnythingRuns) {
+  std::string path = dir / "Card.png";
+  scope.allow_directory(dir.path().string(), false);
+  std::vector<std::optional<std::string>> keys = {std::nullopt, "", key + "x", key.substr(1), make_bridge_key()};
+  std::string flipped = key;
+  flipped[0] = flipped[0] == 'a' ? 'b' : 'a';
+  keys.push_back(flipped);
+  for (const auto& given : keys) {
+    for (auto command : {protocol::kFsWriteFile, protocol::kDialogMessage, std::string_view("plugin:fs|read_file")}) {
+      auto r = write(path, "bytes");
+      r.url = std::string(protocol::kBridgeOrigin) + "/" + uri_component(command);
+      r.body = bytes_of(std::string(command) == protocol::kDialogMessage ? "{\"message\":\"m\"}" : "x");
+      r.headers.erase("Quorvel-Bridge-Key");
+      if (given) r.headers["Quorvel-Bridge-Key"] = *given;
+      auto answer = call(r);
+      EXPECT_EQ(answer.status, 403);
+      EXPECT_EQ(Json::parse(answer.body), "invalid bridge key");
+      EXPECT_EQ(header(answer, "Access-Control-Allow-Origin"), "quorvel://localhost");
+    }
+  }
+  EXPECT_TRUE(native.boxes.empty());
+  EXPECT_EQ(native.background_runs, 0);
+  EXPECT_FALSE(std::filesystem::exists(path));
+
+  auto lower_case_name = request(protocol::kPathJoin, R"({"paths":["a"]})");
+  lower_case_name.headers.erase("Quorvel-Bridge-Key");
+  lower_case_name.headers["quorvel-bridge-key"] = key;
+  expect_ok(call(lower_case_name), "a");
+}
+
+struct RefusalCase {
+  std::string command;
+  std::string error;
+};
+
+TEST_F(BridgeTest, RefusedAndUnknownCommandsNameWhatIsWrong) {
+  const RefusalCase cases[] = {
+      {"plugin:fs|read_file", "Command plugin:fs|read_file not allowed by ACL"},
+      {"plugin:fs|read_text_file", "Command plugin:fs|read_text_file not allowed by ACL"},
+      {"plugin:fs|read_dir", "Command plugin:fs|read_dir not allowed by ACL"},
+      {"plugin:fs|mkdir", "Command plugin:fs|mkdir not allowed by ACL"},
+      {"plugin:fs|stat", "Command plugin:fs|stat not allowed by ACL"},
+      {"plugin:log|log", "Command plugin:log|log not allowed by ACL"},
+      {"plugin:fs|write_file|x", "Command plugin:fs|write_file|x not allowed by ACL"},
+      {"plugin:Fs|write_file", "Command plugin:Fs|write_file not allowed by ACL"},
+      {"plugin:tray|new", "plugin tray not found"},
+      {"plugin:fs|open", "Command open not found"},
+      {"plugin:fs|write", "Command write not found"},
+      {"plugin:menu|new", "Command new not found"},
+      {"my_command", "Command my_command not found"},
+      {"", "Command  not found"},
+      {std::string(protocol::kChannelFetch), "channel data not found"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.command);
+    auto answer = call(request(c.command));
+    expect_error(answer, c.error);
+    EXPECT_EQ(header(answer, "Access-Control-Allow-Origin"), "quorvel://localhost");
+    EXPECT_EQ(header(answer, "Content-Type"), "application/json");
+  }
+}
+
+TEST_F(BridgeTest, CallsFromOtherWindowsOrPagesAreRefused) {
+  auto other_window = request(protocol::kPathJoin, R"({"paths":["a"]})");
+  other_window.window_label = "other";
+  expect_error(call(other_window), "Command plugin:path|join not allowed by ACL");
+
+  auto remote = request(protocol::kPathJoin, R"({"paths":["a"]})");
+  remote.page_url = "https://example.com/";
+  expect_error(call(remote), "Command plugin:path|join not allowed by ACL");
+
+  auto by_origin_header = request(protocol::kPathJoin, R"({"paths":["a"]})");
+  by_origin_header.page_url.clear();
+  by_origin_header.headers["Origin"] = "quorvel://localhost";
+  expect_ok(call(by_origin_header), "a");
+
+  auto no_origin = request(protocol::kPathJoin, R"({"paths":["a"]})");
+  no_origin.page_url.clear();
+  expect_error(call(no_origin), "Command plugin:path|join not allowed by ACL");
+}
+
+TEST_F(BridgeTest, MalformedRequestsGetErrorsNotExceptions) {
+  auto elsewhere = request(protocol::kPathJoin);
+  elsewhere.url = "https://localhost/plugin%3Apath%7Cjoin";
+  EXPECT_EQ(call(elsewhere).status, 400);
+
+  expect_error(call(request(protocol::kPathJoin, "{not json")),
+               "invalid args for command `join`: the payload is not valid JSON");
+  expect_error(call(request(protocol::kPathJoin, "\x01\x02", "application/octet-stream")),
+               "invalid args for command `join`: expected a JSON object of arguments, found raw bytes");
+  expect_error(call(request(protocol::kPathJoin, "[1,2]")),
+               "invalid args for command `join`: expected an object of arguments, found an array");
+  expect_error(call(request(protocol::kPathJoin, R"({"paths":"a"})")),
+               "invalid args `paths` for command `join`: invalid type: a string, expected an array of strings");
+  expect_error(call(request(protocol::kPathJoin, R"({"paths":["a",1]})")),
+               "invalid args `paths` for command `join`: invalid type: a number in the array, expected a string");
+  expect_error(call(request(protocol::kDialogMessage, R"({"title":"t"})")),
+               "invalid args `message` for command `message`: missing required key message");
+  expect_error(call(request(protocol::kDialogOpen, R"({})")),
+               "invalid args `options` for command `open`: missing required key options");
+  expect_error(call(request(protocol::kFsExists, R"({"path":42})")),
+               "invalid args `path` for command `exists`: invalid type: a number, expected a string");
+  expect_error(call(request(protocol::kPathResolveDirectory, R"({"directory":"7"})")),
+               "invalid args `directory` for command `resolve_directory`: invalid type: a string, expected an integer");
+
+  auto preflight = request(protocol::kFsWriteFile);
+  preflight.method = "OPTIONS";
+  preflight.headers.clear();
+  preflight.headers["Access-Control-Request-Headers"] = "quorvel-bridge-key,path,options,content-type";
+  auto answer = call(preflight);
+  EXPECT_EQ(answer.status, 204);
+  EXPECT_EQ(header(answer, "Access-Control-Allow-Origin"), "quorvel://localhost");
+  EXPECT_EQ(header(answer, "Access-Control-Allow-Headers"), "quorvel-bridge-key,path,options,content-type");
+  EXPECT_EQ(native.background_runs, 0);
+}
+
+TEST_F(BridgeTest, WritesIntoAGrantedFolder) {
+  scope.allow_directory(dir.path().string(), false);
+  std::string card = dir / "Card.png";
+  { std::ofstream(card) << "old contents that are longer"; }
+  expect_ok(call(write(card, "\x89PNG")), nullptr);
+  EXPECT_EQ(read(card), "\x89PNG");
+
+  expect_ok(call(write(card, "")), nullptr);  // a 0-byte payload leaves the file empty
+  EXPECT_TRUE(std::filesystem::exists(card));
+  EXPECT_EQ(std::filesystem::file_size(card), 0u);
+
+  expect_ok(call(write(card, "fresh", "application/octet-stream", "undefined")), nullptr);
+  EXPECT_EQ(read(card), "fresh");
+  expect_ok(call(write(card, "+more", "application/octet-stream", R"({"append":true})")), nullptr);
+  EXPECT_EQ(read(card), "fresh+more");
+
+  std::string from_json = dir / "json.bin";
+  expect_ok(call(write(from_json, "[104,105,0,255]", "application/json")), nullptr);
+  EXPECT_EQ(read(from_json), std::string("hi\0\xff", 4));
+
+  auto text = write(dir / "notes.txt", "caf\xC3\xA9");
+  text.url = std::string(protocol::kBridgeOrigin) + "/" + uri_component(protocol::kFsWriteTextFile);
+  text.headers["options"] = R"({"create":true})";
+  expect_ok(call(text), nullptr);
+  EXPECT_EQ(read(dir / "notes.txt"), "caf\xC3\xA9");
+  EXPECT_EQ(native.background_runs, 6);
+}
+
+struct WriteErrorCase {
+  std::string name;
+  std::function<BridgeRequest(BridgeTest&)> make;
+  std::string error;
+};
+
+TEST_F(BridgeTest, WriteErrors) {
+  std::string granted = (dir.path() / "out").string();
+  std::filesystem::create_directories(granted);
+  scope.allow_directory(granted, false);
+  std::filesystem::create_directories(granted + "/sub");
+  std::string outside = dir / "outside.png";
+  std::string huge = granted + "/" + std::string(1 << 20, 'x') + "/../../../outside.png";
+  const WriteErrorCase cases[] = {
+      {"outside the scope", [&](BridgeTest& t) { return t.write(outside, "x"); }, "forbidden path: " + outside},
+      {"in a subfolder", [&](BridgeTest& t) { return t.write(granted + "/sub/Card.png", "x"); },
+       "forbidden path: " + granted + "/sub/Card.png"},
+      {"climbing out", [&](BridgeTest& t) { return t.write(granted + "/../outside.png", "x"); },
+       "forbidden path: " + granted + "/../outside.png"},
+      {"climbing out of a long path", [&](BridgeTest& t) { return t.write(huge, "x"); }, "forbidden path: " + huge},
+      {"non-array body", [&](BridgeTest& t) { return t.write(granted + "/a", R"({"a":1})", "application/json"); },
+       "unexpected invoke body"},
+      {"array of non-bytes", [&](BridgeTest& t) { return t.write(granted + "/a", R"([1,300])", "application/json"); },
+       "unexpected invoke body"},
+      {"invalid JSON body", [&](BridgeTest& t) { return t.write(granted + "/a", "[1,", "application/json"); },
+       "unexpected invoke body"},
+      {"missing path",
+       [&](BridgeTest& t) {
+         auto r = t.write(granted + "/a", "x");
+         r.headers.erase("path");
+         return r;
+       },
+       "missing file path"},
+      {"non-UTF-8 path",
+       [&](BridgeTest& t) {
+         auto r = t.write(granted + "/a", "x");
+         r.headers["path"] = uri_component(granted) + "/%FF%FE.png";
+         return r;
+       },
+       "path is not a valid UTF-8"},
+      {"open fails", [&](BridgeTest& t) { return t.write(granted + "/sub", "x"); },
+       "failed to open file at path: " + granted + "/sub with error: Is a directory (os error 21)"},
+      {"create new over an existing file",
+       [&](BridgeTest& t) {
+         std::ofstream(granted + "/exists.png") << "x";
+         return t.write(granted + "/exists.png", "x", "application/octet-stream", R"({"createNew":true})");
+       },
+       "failed to open file at path: " + granted + "/exists.png with error: File exists (os error 17)"},
+      {"no create for a missing file",
+       [&](BridgeTest& t) {
+         return t.write(granted + "/missing.png", "x", "application/octet-stream", R"({"create":false})");
+       },
+       "failed to open file at path: " + granted + "/missing.png with error: No such file or directory (os error 2)"},
+      {"NUL in the path",
+       [&](BridgeTest& t) {
+         auto r = t.write(granted + "/a", "x");
+         r.headers["path"] = uri_component(granted) + "/a%00b";
+         return r;
+       },
+       "failed to open file at path: " + granted + std::string("/a\0b", 4) +
+           " with error: file name contained an unexpected NUL byte"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    expect_error(call(c.make(*this)), c.error);
+  }
+  EXPECT_FALSE(std::filesystem::exists(outside));
+  EXPECT_FALSE(std::filesystem::exists(granted + "/sub/Card.png"));
+  EXPECT_FALSE(std::filesystem::exists(granted + "/a"));
+}
+
+TEST_F(BridgeTest, WritesAnswerWhenTheirBackgroundWorkIsDone) {
+  scope.allow_directory(dir.path().string(), false);
+  native.defer = true;
+  std::vector<std::string> order;
+  bridge.handle(write(dir / "one", "1"), [&](BridgeAnswer a) { order.push_back("one " + a.body); });
+  bridge.handle(write(dir / "two", "2"), [&](BridgeAnswer a) { order.push_back("two " + a.body); });
+  EXPECT_TRUE(order.empty());
+  ASSERT_EQ(native.pending.size(), 2u);
+  auto first = std::move(native.pending.front());
+  native.pending.pop_front();
+  native.run_pending();  // the second one finishes first
+  first();
+  EXPECT_EQ(order, (std::vector<std::string>{"two null", "one null"}));
+}
+
+TEST_F(BridgeTest, ExistsNeedsTheScopeAndAnswersTrueOrFalse) {
+  scope.allow_directory(dir.path().string(), false);
+  std::ofstream(dir / "there.png") << "x";
+  auto exists = [&](const std::string& path) { return request(protocol::kFsExists, Json{{"path", path}}.dump()); };
+  expect_ok(call(exists(dir / "there.png")), true);
+  expect_ok(call(exists(dir / "missing.png")), false);
+  expect_ok(call(exists(dir.path().string())), true);
+  expect_error(call(exists("/etc/passwd")), "forbidden path: /etc/passwd");
+  expect_error(call(exists(dir / "sub/x.png")), "forbidden path: " + (dir / "sub/x.png"));
+
+  native.folders[7] = dir.path().string();
+  expect_ok(call(request(protocol::kFsExists, Json{{"path", "there.png"}, {"options", {{"baseDir", 7}}}}.dump())),
+            true);
+}
+
+TEST_F(BridgeTest, PathCommands) {
+  expect_ok(call(request(protocol::kPathJoin, R"({"paths":["/home/u/Downloads","Card.png"]})")),
+            "/home/u/Downloads/Card.png");
+  expect_ok(call(request(protocol::kPathJoin, R"({"paths":[]})")), ".");
+  expect_ok(call(request(protocol::kPathJoin, R"({"paths":["a","..","b"]})")), "b");
+
+  native.folders[7] = "/home/u/Downloads";
+  expect_ok(call(request(protocol::kPathResolveDirectory, R"({"directory":7})")), "/home/u/Downloads");
+  expect_ok(call(request(protocol::kPathResolveDirectory, R"({"directory":7,"path":"x/y"})")), "/home/u/Downloads/x/y");
+  expect_error(call(request(protocol::kPathResolveDirectory, R"({"directory":99})")),
+               "the folder for directory 99 was not found");
+  expect_error(call(request(protocol::kPathResolveDirectory, R"({"directory":-5})")),
+               "the folder for directory -5 was not found");
+}
+
+TEST_F(BridgeTest, AppCommands) {
+  expect_ok(call(request("plugin:app|name")), "QuorvelEditor");
+  expect_ok(call(request("plugin:app|version")), "0.1.0");
+  expect_ok(call(request("plugin:app|identifier")), "com.quorvel.editor");
+}
+
+TEST_F(BridgeTest, MessageBoxAnswersThePressedButton) {
+  native.box_answer = "Cancel";
+  expect_ok(call(request(protocol::kDialogMessage, R"({"message":"Replace?","buttons":"OkCancel","kind":"WARNING"})")),
+            "Cancel");
+  ASSERT_EQ(native.boxes.size(), 1u);
+  EXPECT_EQ(native.boxes[0].title, "QuorvelEditor");
+  EXPECT_EQ(native.boxes[0].message, "Replace?");
+  EXPECT_EQ(native.boxes[0].icon, MessageIcon::Warning);
+  EXPECT_EQ(native.boxes[0].buttons.size(), 2u);
+  EXPECT_EQ(native.boxes[0].window_label, "main");
+  native.box_answer = "Ok";
+  expect_ok(call(request(protocol::kDialogMessage, R"({"message":"Saved","title":"Quorvel"})")), "Ok");
+  EXPECT_EQ(native.boxes[1].title, "Quorvel");
+}
+
+TEST_F(BridgeTest, PickedFolderIsGrantedForItsDirectEntries) {
+  std::string out = dir / "out";
+  std::string card = out + "/Card.png";
+  std::filesystem::create_directories(out + "/sub");
+  const std::string options = R"({"options":{"directory":true,"multiple":false,"title":"Choose an export folder"}})";
+
+  native.picked = std::nullopt;  // cancelled
+  expect_ok(call(request(protocol::kDialogOpen, options)), nullptr);
+  expect_error(call(write(card, "x")), "forbidden path: " + card);
+
+  native.picked = out;
+  expect_ok(call(request(protocol::kDialogOpen, options)), out);
+  EXPECT_EQ(native.pickers.back().title, "Choose an export folder");
+  EXPECT_FALSE(native.pickers.back().recursive);
+  expect_ok(call(write(card, "x")), nullptr);
+  expect_error(call(write(out + "/sub/Card.png", "x")), "forbidden path: " + out + "/sub/Card.png");
+
+  native.picked = std::nullopt;
+  native.dialog_error = "the folder dialog failed";
+  expect_error(call(request(protocol::kDialogOpen, options)), "the folder dialog failed");
+}
+
+TEST_F(BridgeTest, SavedFileIsGrantedByItsExactPath) {
+  std::string chosen = dir / "Card.png";
+  native.saved = chosen;
+  std::string options =
+      Json{{"options",
+            {{"defaultPath", dir / "Card.png"}, {"filters", {{{"name", "PNG image"}, {"extensions", {"png"}}}}}}}}
+          .dump();
+  expect_ok(call(request(protocol::kDialogSave, options)), chosen);
+  ASSERT_EQ(native.saves.size(), 1u);
+  EXPECT_EQ(native.saves[0].start_folder, dir.path().string());
+  EXPECT_EQ(native.saves[0].proposed_name, "Card.png");
+  EXPECT_EQ(native.saves[0].default_extension, "png");
+  expect_ok(call(write(chosen, "x")), nullptr);
+  expect_error(call(write(dir / "Other.png", "x")), "forbidden path: " + (dir / "Other.png"));
+
+  native.saved = std::nullopt;
+  expect_ok(call(request(protocol::kDialogSave, R"({"options":{}})")), nullptr);
+}
+
+TEST_F(BridgeTest, RandomHostileInputAlwaysGetsExactlyOneAnswer) {
+  scope.allow_directory(dir.path().string(), false);
+  native.folders[7] = dir.path().string();
+  std::mt19937 random(1234);
+  auto noise = [&](std::size_t max) {
+    std::string out(random() % max, '\0');
+    for (auto& c : out) c = char(random() % 256);
+    return out;
+  };
+  const std::vector<std::string> commands = {
+      std::string(protocol::kFsWriteFile), std::string(protocol::kFsWriteTextFile),
+      std::string(protocol::kFsExists),    std::string(protocol::kDialogMessage),
+      std::string(protocol::kDialogOpen),  std::string(protocol::kDialogSave),
+      std::string(protocol::kPathJoin),    std::string(protocol::kPathResolveDirectory)};
+  const std::vector<std::string> bodies = {"{}",
+                                           "[]",
+                                           "null",
+                                           "{\"path\":null}",
+                                           "{\"paths\":[[]]}",
+                                           "{\"options\":[]}",
+                                           "{\"message\":{}}",
+                                           "{\"directory\":1e400}"};
+  for (int i = 0; i < 2000; ++i) {
+    auto r = request(commands[random() % commands.size()]);
+    switch (random() % 4) {
+      case 0:
+        r.body = bytes_of(noise(64));
+        break;
+      case 1:
+        r.body = bytes_of(bodies[random() % bodies.size()]);
+        break;
+      case 2:
+        r.headers["Content-Type"] = noise(8);
+        break;
+      default:
+        r.headers["path"] = noise(32);
+        r.headers["options"] = noise(16);
+    }
+    if (random() % 10 == 0) r.url += noise(8);
+    std::vector<BridgeAnswer> got;
+    EXPECT_NO_THROW(bridge.handle(r, [&](BridgeAnswer answer) { got.push_back(std::move(answer)); }));
+    ASSERT_EQ(got.size(), 1u) << i;
+    EXPECT_TRUE(got[0].status == 200 || got[0].status == 400) << got[0].status;
+    EXPECT_FALSE(Json::parse(got[0].body, nullptr, false).is_discarded()) << got[0].body;
+  }
+}
+
+}  // namespace
+}  // namespace quorvel
