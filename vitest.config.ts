@@ -15,6 +15,8 @@ export default defineConfig({
           environment: 'jsdom',
           include: ['web/**/*.test.{ts,tsx}'],
           setupFiles: [here('./tests/setup-unit.ts')],
+          // Some unit tests run real tools (pngcheck) and big round trips; a loaded machine is slow.
+          testTimeout: 30_000,
         },
       },
       {

@@ -1,0 +1,123 @@
+// Card files in a real Chromium: downloads, and PNG cards written and read by the page.
+import { describe, expect, it } from 'vitest';
+import { execFileSync } from 'node:child_process';
+import { mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import type { Page } from 'playwright-core';
+import { useBrowser } from './harness';
+
+type CardFiles = typeof import('../../web/cardfiles/cardJson') &
+  typeof import('../../web/cardfiles/pngCard') &
+  typeof import('../../web/cardfiles/testPng') &
+  typeof import('../../web/model/card') &
+  typeof import('../../web/model/json');
+// Installed by openPage: loads the modules above inside the page.
+declare function loadCardFiles(): Promise<CardFiles>;
+
+const fx = useBrowser();
+
+async function openPage(): Promise<Page> {
+  const page = await fx.newPage();
+  // Vitest rewrites `import()` inside test functions, so the page gets its own loader.
+  await page.evaluate(`window.loadCardFiles = async () => Object.assign({},
+    await import('/cardfiles/cardJson.ts'), await import('/cardfiles/pngCard.ts'),
+    await import('/cardfiles/testPng.ts'), await import('/model/card.ts'), await import('/model/json.ts'))`);
+  return page;
+}
+
+describe('downloads', () => {
+  it('downloadBlob offers the bytes under the given name', async () => {
+    const page = await openPage();
+    const [download] = await Promise.all([
+      page.waitForEvent('download'),
+      page.evaluate(async () => {
+        const m = await loadCardFiles();
+        const bytes = new Uint8Array(70_000).map((_, i) => (i * 31) & 0xff);
+        m.downloadBlob(new Blob([bytes], { type: 'application/octet-stream' }), 'portrait — 1.bin');
+      }),
+    ]);
+    expect(download.suggestedFilename()).toBe('portrait — 1.bin');
+    const saved = readFileSync(await download.path());
+    expect(saved.length).toBe(70_000);
+    expect(saved.every((b, i) => b === ((i * 31) & 0xff))).toBe(true);
+    expect(await page.evaluate(() => document.querySelectorAll('a').length)).toBe(0);
+  });
+
+  it('downloadCardJson downloads the two-space JSON text, UTF-8 without BOM', async () => {
+    const page = await openPage();
+    const [download, expected] = await Promise.all([
+      page.waitForEvent('download'),
+      page.evaluate(async () => {
+        const m = await loadCardFiles();
+        const card = { ...m.createEmptyCard(), name: 'Zoë — 夜桜 🌸', description: 'a\nb' };
+        m.downloadCardJson(card, 'v1', 'Zoe.json');
+        return m.serializeCardJson(card, 'v1');
+      }),
+    ]);
+    expect(download.suggestedFilename()).toBe('Zoe.json');
+    const saved = readFileSync(await download.path());
+    expect(saved.subarray(0, 3).equals(Buffer.from([0xef, 0xbb, 0xbf]))).toBe(false);
+    expect(saved.toString('utf8')).toBe(expected);
+    expect(expected.split('\n')).toHaveLength(8);
+    expect(expected).toContain('"name": "Zoë — 夜桜 🌸"');
+  });
+});
+
+describe('PNG cards in the browser', () => {
+  it('writes a card into a PNG that pngcheck accepts and that reads back in every layout', async () => {
+    const page = await openPage();
+    const results = await page.evaluate(async () => {
+      const m = await loadCardFiles();
+      const card = {
+        ...m.createEmptyCard(),
+        name: 'Zoë — 夜桜 🌸',
+        description: 'Long text. '.repeat(5000),
+        alternate_greetings: ['hi'],
+        tags: ['x'],
+      };
+      const portrait = new Blob([m.testPng({ width: 40, height: 60 })], { type: 'image/png' });
+      const out = [];
+      for (const layout of ['v1', 'v1x', 'v2', 'v3'] as const) {
+        const written = await m.writeCardToPng(portrait, card, layout);
+        const found = await m.readCardFromPng(written);
+        // The browser itself still decodes the image.
+        const bitmap = await createImageBitmap(written);
+        out.push({
+          layout,
+          bytes: Array.from(new Uint8Array(await written.arrayBuffer())),
+          found: found && { version: found.detectedVersion, json: m.stringifyJson(found.card) },
+          size: [bitmap.width, bitmap.height],
+        });
+      }
+      return out;
+    });
+    const dir = mkdtempSync(join(tmpdir(), 'quorvel-browser-png-'));
+    try {
+      for (const r of results) {
+        expect(r.found?.version).toBe(r.layout);
+        expect(r.found?.json).toContain('"name":"Zoë — 夜桜 🌸"');
+        expect(r.size).toEqual([40, 60]);
+        const file = join(dir, `${r.layout}.png`);
+        writeFileSync(file, Uint8Array.from(r.bytes));
+        expect(execFileSync('pngcheck', ['-q', file], { encoding: 'utf8' })).toBe('');
+      }
+    } finally {
+      rmSync(dir, { recursive: true, force: true });
+    }
+  });
+
+  it('reads nothing from a damaged file and logs why', async () => {
+    const page = await openPage();
+    const messages: string[] = [];
+    page.on('console', (msg) => messages.push(msg.text()));
+    const found = await page.evaluate(async () => {
+      const m = await loadCardFiles();
+      const bytes = m.testPng();
+      bytes[40] ^= 0xff;
+      return (await m.readCardFromPng(new Blob([bytes]))) ?? null;
+    });
+    expect(found).toBeNull();
+    await expect.poll(() => messages.join('\n')).toContain('Error extracting card from PNG:');
+  });
+});
