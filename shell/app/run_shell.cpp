@@ -1,0 +1,214 @@
+#include "run_shell.h"
+
+#include <pthread.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <exception>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+
+#include "app_context.h"
+#include "assets.h"
+#include "bridge.h"
+#include "bridge_protocol.h"
+#include "bridge_script.h"
+#include "grants_file.h"
+#include "native_services.h"
+#include "platform.h"
+#include "random.h"
+#include "scope.h"
+
+#if QUORVEL_TEST_SEAMS
+#include "app_context_testing.h"
+#include "scripted_services.h"
+#endif
+
+namespace quorvel {
+
+namespace {
+
+constexpr int kFatalExitCode = 101;
+// The context is built on a thread of its own with a generous stack.
+constexpr std::size_t kStartupStackBytes = 8 * 1024 * 1024;
+// Linux keeps 15 characters of a thread's name.
+constexpr const char* kStartupThreadName = "quorvel-context";
+
+struct LaunchSwitches {
+  platform::TestSeams seams;
+  bool fail_thread = false;
+  std::vector<std::string> dialog_answers;
+};
+
+[[noreturn]] void fatal(const std::string& message) {
+  std::string line = message;
+  for (char& c : line)
+    if (c == '\n' || c == '\r') c = ' ';
+  std::fprintf(stderr, "%s\n", line.c_str());
+  std::fflush(stderr);
+  std::exit(kFatalExitCode);
+}
+
+struct StartupWork {
+  const EmbeddedAssets* assets = nullptr;
+  std::optional<AppContext> context;
+  std::string error;
+};
+
+void* build_context_on_thread(void* data) noexcept {
+  auto* work = static_cast<StartupWork*>(data);
+  pthread_setname_np(pthread_self(), kStartupThreadName);
+  try {
+    work->context.emplace(build_app_context(*work->assets));
+  } catch (const std::exception& e) {
+    work->error = e.what();
+  } catch (...) {
+    work->error = "unknown failure";
+  }
+  if (!work->context && work->error.empty()) work->error = "unknown failure";
+  return nullptr;
+}
+
+// Builds the application context on the start-up thread and waits for it.
+AppContext build_context(std::size_t stack_bytes) {
+  StartupWork work;
+  work.assets = &generated_embedded_assets();
+  pthread_attr_t attributes;
+  int result = pthread_attr_init(&attributes);
+  if (result == 0) result = pthread_attr_setstacksize(&attributes, stack_bytes);
+  pthread_t thread{};
+  if (result == 0) result = pthread_create(&thread, &attributes, build_context_on_thread, &work);
+  pthread_attr_destroy(&attributes);
+  if (result != 0) fatal(std::string("unable to create thread with 8MiB stack: ") + std::strerror(result));
+  pthread_join(thread, nullptr);
+  if (!work.context) fatal("the generated application context failed during creation: " + work.error);
+  return std::move(*work.context);
+}
+
+platform::HttpAnswer to_platform(HttpAnswer answer) {
+  platform::HttpAnswer out;
+  out.status = answer.status;
+  for (auto& [name, value] : answer.headers) {
+    if (strcasecmp(name.c_str(), "Content-Type") == 0) out.content_type = value;
+    out.headers.emplace_back(std::move(name), std::move(value));
+  }
+  out.body.assign(answer.body.begin(), answer.body.end());
+  return out;
+}
+
+platform::HttpAnswer to_platform(BridgeAnswer answer) {
+  platform::HttpAnswer out;
+  out.status = answer.status;
+  for (auto& [name, value] : answer.headers) {
+    if (strcasecmp(name.c_str(), "Content-Type") == 0) out.content_type = value;
+    out.headers.emplace_back(std::move(name), std::move(value));
+  }
+  out.body = std::move(answer.body);
+  return out;
+}
+
+BridgeRequest to_bridge(platform::BridgeCall call, const std::string& window_label) {
+  BridgeRequest request;
+  request.method = std::move(call.method);
+  request.url = std::move(call.uri);
+  for (auto& [name, value] : call.headers) request.headers[name] = std::move(value);
+  request.body.assign(call.body.begin(), call.body.end());
+  request.window_label = window_label;
+  request.webview_label = window_label;
+  request.page_url = std::move(call.page_url);
+  return request;
+}
+
+[[noreturn]] void run(const LaunchSwitches& switches) {
+  // 1. The builder: this run's bridge key and the start-up scripts that carry it.
+  std::string key;
+  try {
+    key = make_bridge_key();
+  } catch (const std::exception& e) {
+    fatal(std::string("error while building the application: ") + e.what());
+  }
+  std::vector<std::string> start_scripts = {bridge_startup_script(key), dialog_startup_script()};
+
+  // 2. The application context, built on the start-up thread.
+  const AppContext context = build_context(switches.fail_thread ? SIZE_MAX / 2 : kStartupStackBytes);
+  if (context.config.windows.empty()) fatal("error while building the application: no window is configured");
+  const WindowConfig& window = context.config.windows.front();
+
+  // 3. The services, set up in their fixed order: dialog and file (both answered by the bridge,
+  //    the file service's scope empty), then persisted-scope, which restores the kept grants
+  //    into that scope before the page can send its first command.
+  FileScope scope;
+  const std::filesystem::path data_dir = std::filesystem::path(platform::user_data_dir()) / context.config.identifier;
+  PersistedScope persisted(scope, grants_file_path(data_dir));
+  try {
+    persisted.setup();
+  } catch (const std::exception& e) {
+    fatal(std::string("error while building the application: ") + e.what());
+  }
+
+  // 4. The window, its web view and the bridge.
+  std::unique_ptr<Bridge> bridge;
+  platform::HostConfig host_config;
+  host_config.app_id = context.config.identifier;
+  host_config.app_name = context.config.product_name;
+  host_config.version = context.config.version;
+  host_config.window.label = window.label;
+  host_config.window.title = window.title;
+  host_config.window.width = static_cast<int>(window.width);
+  host_config.window.height = static_cast<int>(window.height);
+  host_config.window.min_width = static_cast<int>(window.min_width);
+  host_config.window.min_height = static_cast<int>(window.min_height);
+  host_config.page_scheme = std::string(protocol::kPageScheme);
+  host_config.bridge_scheme = std::string(protocol::kBridgeScheme);
+  host_config.page_origin = std::string(protocol::kPageOrigin);
+  host_config.start_url = std::string(protocol::kPageOrigin) + "/" + window.url;
+  host_config.start_scripts = std::move(start_scripts);
+  host_config.serve_page = [&context](const std::string& uri) {
+    return to_platform(serve_asset(*context.assets, context.config.security, uri));
+  };
+  const std::string window_label = window.label;
+  host_config.handle_bridge = [&bridge, window_label](platform::BridgeCall call, platform::AnswerFn answer) {
+    bridge->handle(to_bridge(std::move(call), window_label),
+                   [answer = std::move(answer)](BridgeAnswer a) { answer(to_platform(std::move(a))); });
+  };
+
+  platform::Host host(std::move(host_config), switches.seams);
+  platform::DesktopServices desktop(host);
+  NativeServices* native = &desktop;
+#if QUORVEL_TEST_SEAMS
+  std::unique_ptr<ScriptedServices> scripted;
+  if (!switches.dialog_answers.empty()) {
+    scripted = std::make_unique<ScriptedServices>(desktop, switches.dialog_answers);
+    native = scripted.get();
+  }
+#endif
+  bridge = std::make_unique<Bridge>(context, scope, *native, key);
+
+  // 5. The event loop, until the window is closed.
+  const int exit_code = host.run();
+  std::fflush(stdout);
+  std::exit(exit_code);
+}
+
+}  // namespace
+
+void run_shell() { run(LaunchSwitches{}); }
+
+#if QUORVEL_TEST_SEAMS
+void run_shell(const ShellTestOptions& options) {
+  if (options.fail_context) testing::set_build_app_context_failure(options.fail_context->c_str());
+  LaunchSwitches switches;
+  switches.seams.automation = options.automation;
+  switches.seams.report_load = options.report_load;
+  switches.fail_thread = options.fail_thread;
+  switches.dialog_answers = options.dialog_answers;
+  run(switches);
+}
+#endif
+
+}  // namespace quorvel

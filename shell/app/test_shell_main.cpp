@@ -1,0 +1,63 @@
+// quorvel-test-shell: the product's start-up with switches for the end-to-end tests and the
+// benchmark. None of these switches exists in the product executable.
+//
+//   --automation            let WebKitWebDriver drive the web view (it passes this itself
+//                           through the session's browser arguments)
+//   --report-load           print "quorvel-load-finished <ms since the epoch>" on page load
+//   --data-dir=DIR          keep data, cache and configuration below DIR instead of the
+//                           user's XDG folders
+//   --dialog-answer=VALUE   pre-answer the next native dialog (repeatable; see
+//                           scripted_services.h)
+//   --fail-context[=TEXT]   make building the application context fail
+//   --fail-thread           make creating the start-up thread fail
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+
+#include "run_shell.h"
+
+namespace {
+
+bool take(std::string_view arg, std::string_view name, std::string& value) {
+  if (arg.size() <= name.size() || arg.substr(0, name.size()) != name || arg[name.size()] != '=') return false;
+  value = std::string(arg.substr(name.size() + 1));
+  return true;
+}
+
+void use_data_dir(const std::string& dir) {
+  setenv("XDG_DATA_HOME", (dir + "/data").c_str(), 1);
+  setenv("XDG_CACHE_HOME", (dir + "/cache").c_str(), 1);
+  setenv("XDG_CONFIG_HOME", (dir + "/config").c_str(), 1);
+  // The file chooser keeps its settings in memory, away from the user's settings store.
+  setenv("GSETTINGS_BACKEND", "memory", 1);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  quorvel::ShellTestOptions options;
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view arg = argv[i];
+    std::string value;
+    if (arg == "--automation") {
+      options.automation = true;
+    } else if (arg == "--report-load") {
+      options.report_load = true;
+    } else if (arg == "--fail-thread") {
+      options.fail_thread = true;
+    } else if (arg == "--fail-context") {
+      options.fail_context = "injected failure";
+    } else if (take(arg, "--fail-context", value)) {
+      options.fail_context = value;
+    } else if (take(arg, "--data-dir", value)) {
+      use_data_dir(value);
+    } else if (take(arg, "--dialog-answer", value)) {
+      options.dialog_answers.push_back(value);
+    } else {
+      std::fprintf(stderr, "quorvel-test-shell: unknown argument %s\n", argv[i]);
+      return 2;
+    }
+  }
+  quorvel::run_shell(options);
+}

@@ -1,0 +1,65 @@
+#include "main_loop.h"
+
+#include <functional>
+#include <memory>
+#include <thread>
+#include <utility>
+
+#include "platform.h"
+
+namespace quorvel::platform {
+
+namespace {
+int exit_code = 0;
+bool quit_requested = false;
+}  // namespace
+
+int run_main_loop() {
+  if (!quit_requested) gtk_main();
+  return exit_code;
+}
+
+void quit_main_loop(int code) noexcept {
+  if (exit_code == 0) exit_code = code;
+  quit_requested = true;
+  if (gtk_main_level() > 0) gtk_main_quit();
+}
+
+void fail_and_quit(const std::string& message) {
+  std::fprintf(stderr, "%s\n", message.c_str());
+  quit_main_loop(101);
+}
+
+void post_to_main(std::function<void()> work) {
+  auto boxed = std::make_unique<std::function<void()>>(std::move(work));
+  g_idle_add_full(
+      G_PRIORITY_DEFAULT,
+      [](gpointer data) -> gboolean {
+        guarded("work on the main thread", [&] { (*static_cast<std::function<void()>*>(data))(); });
+        return G_SOURCE_REMOVE;
+      },
+      boxed.release(),
+      [](gpointer data) { std::unique_ptr<std::function<void()>>(static_cast<std::function<void()>*>(data)); });
+}
+
+void run_in_background(std::function<void()> work, std::function<void()> done) {
+  std::thread([work = std::move(work), done = std::move(done)]() mutable {
+    try {
+      work();
+    } catch (const std::exception& e) {
+      std::fprintf(stderr, "quorvel: background work failed: %s\n", e.what());
+    } catch (...) {
+      std::fprintf(stderr, "quorvel: background work failed\n");
+    }
+    post_to_main(std::move(done));
+  }).detach();
+}
+
+std::string downloads_dir() {
+  const char* dir = g_get_user_special_dir(G_USER_DIRECTORY_DOWNLOAD);
+  return dir != nullptr ? dir : "";
+}
+
+std::string user_data_dir() { return g_get_user_data_dir(); }
+
+}  // namespace quorvel::platform

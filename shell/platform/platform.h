@@ -1,0 +1,108 @@
+// The desktop host: the one window, its web view and the two private schemes.
+// This header is plain C++ so that app/ can drive the host without seeing GTK or WebKit.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace quorvel::platform {
+
+using HeaderList = std::vector<std::pair<std::string, std::string>>;
+
+// One answer to a request of the web view on a private scheme.
+struct HttpAnswer {
+  int status = 200;
+  std::string content_type;
+  HeaderList headers;
+  std::string body;  // raw bytes
+};
+
+// One request of the page to the bridge scheme, body read in full.
+struct BridgeCall {
+  std::string method;
+  std::string uri;
+  HeaderList headers;
+  std::string body;      // raw bytes
+  std::string page_url;  // the calling web view's current address
+};
+
+// Called once per bridge call; may be called later, but only on the main thread.
+using AnswerFn = std::function<void(HttpAnswer)>;
+
+struct WindowSettings {
+  std::string label = "main";
+  std::string title;
+  int width = 800;
+  int height = 600;
+  int min_width = 0;
+  int min_height = 0;
+};
+
+// What the host needs to know to open the window and serve the page.
+struct HostConfig {
+  std::string app_id;    // names the web view's data folder below the user's data folder
+  std::string app_name;  // reported to automation clients
+  std::string version;
+  WindowSettings window;
+  std::string page_scheme = "quorvel";
+  std::string bridge_scheme = "ipc";
+  std::string start_url;                   // for example quorvel://localhost/index.html
+  std::vector<std::string> start_scripts;  // injected at document start in the top frame
+  // Serves one request under the page origin. Runs on the main thread.
+  std::function<HttpAnswer(const std::string& uri)> serve_page;
+  // Handles one bridge request, CORS preflights included. Runs on the main thread.
+  std::function<void(BridgeCall, AnswerFn)> handle_bridge;
+  // The origin that may call the bridge, sent back in Access-Control-Allow-Origin.
+  std::string page_origin = "quorvel://localhost";
+};
+
+// Switches that only the test executable sets; the product always runs with the defaults.
+struct TestSeams {
+  bool automation = false;   // allow WebKitWebDriver to drive the web view
+  bool report_load = false;  // print a time stamp to stdout when the page has loaded
+};
+
+// Opaque handle to a toolkit window, for services that show native dialogs.
+struct WindowRef;
+
+// Prepares the toolkit. Returns an error text when no display can be opened, else "".
+std::string init_toolkit();
+
+// The main window with its web view, alive while the event loop runs.
+class Host {
+ public:
+  Host(HostConfig config, TestSeams seams);
+  ~Host();
+  Host(const Host&) = delete;
+  Host& operator=(const Host&) = delete;
+
+  // Creates the window and the web view, loads the start page and runs the event loop until
+  // the window is closed. Returns the exit code: 0 after a normal close, 101 after a failure
+  // (its message has been written to standard error by then).
+  int run();
+
+  // The main window while it exists, else null.
+  WindowRef* window() const noexcept;
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+// Queues work for the main thread; safe to call from any thread.
+void post_to_main(std::function<void()> work);
+
+// Runs work on a worker thread and then `done` on the main thread.
+void run_in_background(std::function<void()> work, std::function<void()> done);
+
+// The user's Downloads folder (empty when the system knows none) and data folder.
+std::string downloads_dir();
+std::string user_data_dir();
+
+// Ends the event loop with exit code 101 after writing the message to standard error.
+void fail_and_quit(const std::string& message);
+
+}  // namespace quorvel::platform

@@ -1,0 +1,134 @@
+// Desktop shell figures: start-up from exec to the page's load event, resident memory after
+// load, and executable sizes. Needs a build (scripts/build.sh) and a display; without DISPLAY it
+// re-runs itself under xvfb-run.
+//
+//   node tests/bench/shell.mjs [--runs=N] [--json]
+//
+// Uses build/shell/quorvel-test-shell --report-load (it prints the load time stamp); the
+// product executable runs the same code without that switch.
+import { spawn, spawnSync } from 'node:child_process';
+import { mkdtempSync, readdirSync, readFileSync, rmSync, statSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { dirname, join, resolve } from 'node:path';
+import { fileURLToPath } from 'node:url';
+
+const root = resolve(dirname(fileURLToPath(import.meta.url)), '../..');
+const buildDir = join(root, 'build/shell');
+const testShell = process.env.QUORVEL_TEST_SHELL ?? join(buildDir, 'quorvel-test-shell');
+const product = join(buildDir, 'quorvel');
+const args = process.argv.slice(2);
+const runs = Number(args.find((a) => a.startsWith('--runs='))?.slice(7) ?? 7);
+const asJson = args.includes('--json');
+
+if (!process.env.DISPLAY) {
+  const again = spawnSync('xvfb-run', ['-a', '-s', '-screen 0 1600x1000x24', process.execPath, ...process.argv.slice(1)], {
+    stdio: 'inherit',
+  });
+  process.exit(again.status ?? 1);
+}
+
+const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+const nowMs = () => performance.timeOrigin + performance.now();
+const median = (values) => {
+  const sorted = [...values].sort((a, b) => a - b);
+  const mid = Math.floor(sorted.length / 2);
+  return sorted.length % 2 ? sorted[mid] : (sorted[mid - 1] + sorted[mid]) / 2;
+};
+
+// Resident memory in kB of a process and of it with every descendant (the web view's own
+// processes are children of the shell).
+function parentOf(pid) {
+  try {
+    const stat = readFileSync(`/proc/${pid}/stat`, 'utf8');
+    return Number(stat.slice(stat.lastIndexOf(')') + 2).split(' ')[1]);
+  } catch {
+    return -1;
+  }
+}
+function rssKb(pid) {
+  try {
+    const match = /^VmRSS:\s+(\d+) kB/m.exec(readFileSync(`/proc/${pid}/status`, 'utf8'));
+    return match ? Number(match[1]) : 0;
+  } catch {
+    return 0;
+  }
+}
+function treeRssKb(pid) {
+  const pids = readdirSync('/proc').filter((n) => /^\d+$/.test(n)).map(Number);
+  const children = new Map();
+  for (const p of pids) {
+    const parent = parentOf(p);
+    if (!children.has(parent)) children.set(parent, []);
+    children.get(parent).push(p);
+  }
+  let total = 0;
+  const stack = [pid];
+  while (stack.length > 0) {
+    const p = stack.pop();
+    total += rssKb(p);
+    stack.push(...(children.get(p) ?? []));
+  }
+  return total;
+}
+
+async function oneRun() {
+  const dataDir = mkdtempSync(join(tmpdir(), 'quorvel-bench-'));
+  const started = nowMs();
+  const child = spawn(testShell, ['--report-load', `--data-dir=${dataDir}`], { stdio: ['ignore', 'pipe', 'ignore'] });
+  let out = '';
+  const loaded = await new Promise((resolveLoad, reject) => {
+    const timer = setTimeout(() => reject(new Error('the page did not load within 60 s')), 60_000);
+    child.stdout.on('data', (chunk) => {
+      out += chunk.toString();
+      const match = /quorvel-load-finished ([\d.]+)/.exec(out);
+      if (match) {
+        clearTimeout(timer);
+        resolveLoad(Number(match[1]));
+      }
+    });
+    child.on('exit', (code) => reject(new Error(`the shell ended early with ${code}`)));
+  });
+  await sleep(1000); // let the page settle after its load event
+  const shellKb = rssKb(child.pid);
+  const totalKb = treeRssKb(child.pid);
+  const ended = new Promise((r) => child.once('exit', r));
+  child.kill('SIGTERM');
+  await ended;
+  await sleep(300); // the web view's processes end after the shell
+  try {
+    rmSync(dataDir, { recursive: true, force: true, maxRetries: 5, retryDelay: 200 });
+  } catch {
+    // left for the system's temporary-file clean-up
+  }
+  return { startMs: loaded - started, shellKb, totalKb };
+}
+
+const results = [];
+await oneRun(); // warm the system's file cache; not counted
+for (let i = 0; i < runs; i += 1) results.push(await oneRun());
+
+const size = (file) => {
+  try {
+    return statSync(file).size;
+  } catch {
+    return null;
+  }
+};
+const figures = {
+  runs,
+  startToLoadMsMedian: Math.round(median(results.map((r) => r.startMs))),
+  startToLoadMsMin: Math.round(Math.min(...results.map((r) => r.startMs))),
+  shellRssKbMedian: median(results.map((r) => r.shellKb)),
+  shellWithWebProcessesRssKbMedian: median(results.map((r) => r.totalKb)),
+  productExecutableBytes: size(product),
+  testExecutableBytes: size(testShell),
+};
+
+if (asJson) {
+  console.log(JSON.stringify(figures));
+} else {
+  console.log(`desktop shell, ${runs} runs under Xvfb (after one warm-up run)`);
+  console.log(`  start-up, exec to page load event: median ${figures.startToLoadMsMedian} ms (min ${figures.startToLoadMsMin} ms)`);
+  console.log(`  resident memory after load: shell ${(figures.shellRssKbMedian / 1024).toFixed(1)} MiB, with web view processes ${(figures.shellWithWebProcessesRssKbMedian / 1024).toFixed(1)} MiB`);
+  console.log(`  executable size: quorvel ${figures.productExecutableBytes ?? '(not built)'} B, quorvel-test-shell ${figures.testExecutableBytes ?? '(not built)'} B`);
+}

@@ -1,0 +1,276 @@
+// End-to-end tests of the desktop build: the real shell (quorvel-test-shell, the product's code
+// with automation and pre-answered dialogs) under Xvfb, driven through WebKitWebDriver.
+import { existsSync, mkdirSync, readFileSync, rmSync } from 'node:fs';
+import { dirname, join } from 'node:path';
+import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+
+import {
+  appDataDir,
+  closeWindow,
+  launch,
+  pressKey,
+  typeText,
+  tempDir,
+  testShell,
+  waitForTitled,
+  waitForWindow,
+  windowGeometry,
+} from './shell';
+import { Driver, PageRejection, type Session } from './webdriver';
+
+let driver: Driver;
+
+beforeAll(async () => {
+  if (!existsSync(testShell)) throw new Error(`${testShell} is missing: build the shell first`);
+  driver = await Driver.start();
+});
+
+afterAll(async () => {
+  await driver?.stop();
+});
+
+// Opens the test shell on a data folder of its own; `answers` pre-answer its native dialogs.
+async function open(dataDir: string, answers: readonly string[] = []): Promise<Session> {
+  const args = ['--automation', `--data-dir=${dataDir}`, ...answers.map((a) => `--dialog-answer=${a}`)];
+  const session = await driver.session(testShell, args);
+  await session.run(`
+    while (document.readyState !== 'complete') await new Promise((r) => setTimeout(r, 20));
+  `);
+  return session;
+}
+
+// Calls a shell command through the page's bridge object; rejects with the error text.
+function invoke<T>(session: Session, command: string, payload?: unknown, headers?: Record<string, string>): Promise<T> {
+  return session.run<T>(
+    `const [command, payload, headers] = args;
+     return window.__QUORVEL_BRIDGE__.invoke(command, payload ?? undefined, headers ?? undefined);`,
+    command,
+    payload ?? null,
+    headers ?? null,
+  );
+}
+
+function writeBytes(session: Session, path: string, bytes: readonly number[]): Promise<unknown> {
+  return session.run(
+    `const [path, bytes] = args;
+     return window.__QUORVEL_BRIDGE__.invoke('plugin:fs|write_file', new Uint8Array(bytes),
+       { path: encodeURIComponent(path), options: JSON.stringify({}) });`,
+    path,
+    bytes,
+  );
+}
+
+async function rejection(promise: Promise<unknown>): Promise<string> {
+  try {
+    await promise;
+  } catch (error) {
+    if (error instanceof PageRejection) return error.message;
+    throw error;
+  }
+  throw new Error('the call was not refused');
+}
+
+describe('the page is served from the embedded files with its policy', () => {
+  it('loads the start page, blocks eval and marks the desktop build', async () => {
+    const session = await open(tempDir('page'));
+    try {
+      expect(await session.url()).toBe('quorvel://localhost/index.html');
+      const page = await session.execute<{
+        root: boolean;
+        desktop: unknown;
+        flagLocked: boolean;
+        bridgeFrozen: boolean;
+        evalBlocked: string;
+      }>(`
+        let evalBlocked = 'ran';
+        try { (0, eval)('1 + 1'); } catch (error) { evalBlocked = error.name; }
+        const flag = Object.getOwnPropertyDescriptor(window, '__QUORVEL_DESKTOP__');
+        return {
+          root: document.querySelector('#root') !== null,
+          desktop: window.__QUORVEL_DESKTOP__,
+          flagLocked: !flag.writable && !flag.configurable,
+          bridgeFrozen: Object.isFrozen(window.__QUORVEL_BRIDGE__),
+          evalBlocked,
+        };`);
+      expect(page).toEqual({ root: true, desktop: true, flagLocked: true, bridgeFrozen: true, evalBlocked: 'EvalError' });
+
+      // The view never leaves the page origin for another site.
+      await session.execute(`window.__e2eMarker = true; location.assign('http://127.0.0.1:9/elsewhere');`);
+      await session.run(`await new Promise((r) => setTimeout(r, 500));`);
+      expect(await session.execute('return [location.href, window.__e2eMarker];')).toEqual([
+        'quorvel://localhost/index.html',
+        true,
+      ]);
+    } finally {
+      await session.end();
+    }
+  });
+});
+
+describe('the command bridge', () => {
+  const dataDir = tempDir('bridge');
+  const exportDir = join(tempDir('export'), 'cards');
+  mkdirSync(exportDir, { recursive: true });
+
+  it('writes into a folder granted by the folder picker, and nowhere below it', async () => {
+    const session = await open(dataDir);
+    try {
+      // The real folder chooser, opened in the export folder's parent: type the folder into its
+      // location bar and accept.
+      await session.execute(
+        `window.__e2ePicked = window.__QUORVEL_BRIDGE__.invoke('plugin:dialog|open', { options: {
+           directory: true, multiple: false, title: 'Choose an export folder', defaultPath: arguments[0] } });`,
+        dirname(exportDir),
+      );
+      const chooser = await waitForTitled('Choose an export folder');
+      await pressKey(chooser, 'ctrl+l');
+      await typeText(exportDir);
+      await pressKey(chooser, 'Return');
+      const picked = await session.run<string>('return await window.__e2ePicked;');
+      expect(picked).toBe(exportDir);
+
+      expect(await writeBytes(session, join(exportDir, 'Card.png'), [137, 80, 78, 71])).toBeNull();
+      expect([...readFileSync(join(exportDir, 'Card.png'))]).toEqual([137, 80, 78, 71]);
+
+      mkdirSync(join(exportDir, 'sub'));
+      const below = join(exportDir, 'sub', 'Card.png');
+      expect(await rejection(writeBytes(session, below, [1]))).toBe(`forbidden path: ${below}`);
+      expect(existsSync(below)).toBe(false);
+
+      // The page's local storage is kept for the next run.
+      await session.execute(`localStorage.setItem('quorvel-e2e', 'kept');`);
+    } finally {
+      await session.end();
+    }
+  });
+
+  it('keeps the grant after a restart, until the grants file is removed', async () => {
+    let session = await open(dataDir);
+    try {
+      expect(await session.execute(`return localStorage.getItem('quorvel-e2e');`)).toBe('kept');
+      expect(await writeBytes(session, join(exportDir, 'Again.png'), [7, 7])).toBeNull();
+      expect([...readFileSync(join(exportDir, 'Again.png'))]).toEqual([7, 7]);
+    } finally {
+      await session.end();
+    }
+
+    const grantsFile = join(appDataDir(dataDir), '.persisted-scope');
+    expect(existsSync(grantsFile)).toBe(true);
+    rmSync(grantsFile);
+    session = await open(dataDir);
+    try {
+      const target = join(exportDir, 'Third.png');
+      expect(await rejection(writeBytes(session, target, [1]))).toBe(`forbidden path: ${target}`);
+    } finally {
+      await session.end();
+    }
+  });
+
+  it('refuses commands outside the grants, and calls without this run\'s key', async () => {
+    const session = await open(tempDir('acl'));
+    try {
+      expect(await rejection(invoke(session, 'plugin:fs|read_file', { path: '/etc/hostname' }))).toBe(
+        'Command plugin:fs|read_file not allowed by ACL',
+      );
+      const refused = await session.run<{ status: number; body: unknown }[]>(`
+        const call = async (headers) => {
+          const response = await fetch('ipc://localhost/' + encodeURIComponent('plugin:path|join'), {
+            method: 'POST', headers: { 'Content-Type': 'application/json', ...headers },
+            body: JSON.stringify({ paths: ['a', 'b'] }),
+          });
+          return { status: response.status, body: await response.json() };
+        };
+        return [await call({ 'Quorvel-Bridge-Key': '00000000000000000000' }), await call({})];`);
+      expect(refused).toEqual([
+        { status: 403, body: 'invalid bridge key' },
+        { status: 403, body: 'invalid bridge key' },
+      ]);
+    } finally {
+      await session.end();
+    }
+  });
+
+  it('grants the one file chosen in the save dialog, with the default extension added', async () => {
+    const session = await open(tempDir('save'));
+    const saveDir = tempDir('saved');
+    try {
+      await session.execute(
+        `window.__e2eSaved = window.__QUORVEL_BRIDGE__.invoke('plugin:dialog|save', { options: {
+           title: 'Quorvel e2e save', defaultPath: arguments[0],
+           filters: [{ name: 'PNG image', extensions: ['png'] }] } });`,
+        join(saveDir, 'Card.png'),
+      );
+      const dialog = await waitForTitled('Quorvel e2e save');
+      await pressKey(dialog, 'ctrl+a');
+      await typeText('Renamed');
+      await pressKey(dialog, 'Return');
+      const chosen = join(saveDir, 'Renamed.png');
+      expect(await session.run('return await window.__e2eSaved;')).toBe(chosen);
+
+      expect(await writeBytes(session, chosen, [1, 2, 3])).toBeNull();
+      expect([...readFileSync(chosen)]).toEqual([1, 2, 3]);
+      const other = join(saveDir, 'Other.png');
+      expect(await rejection(writeBytes(session, other, [1]))).toBe(`forbidden path: ${other}`);
+    } finally {
+      await session.end();
+    }
+  });
+
+  it('answers confirm() from a native message box', async () => {
+    const session = await open(tempDir('confirm'), ['Ok', 'Cancel']);
+    try {
+      const answers = await session.run<boolean[]>(`return [await window.confirm('Replace?'), await window.confirm('Replace?')];`);
+      expect(answers).toEqual([true, false]);
+    } finally {
+      await session.end();
+    }
+  });
+});
+
+describe('native message boxes', () => {
+  it.each([
+    ['Escape on an OK and Cancel box', 'OkCancel', 'Escape', 'Cancel'],
+    ['Return on custom buttons', { OkCancelCustom: ['Replace', 'Keep'] }, 'Return', 'Replace'],
+  ])('answer %s', async (_name, buttons, key, answer) => {
+    const session = await open(tempDir('box'));
+    try {
+      const title = `Quorvel e2e ${key}`;
+      await session.execute(
+        `window.__e2eAnswer = window.__QUORVEL_BRIDGE__.invoke('plugin:dialog|message',
+           { message: 'Replace the card?', title: arguments[0], kind: 'WARNING', buttons: arguments[1] });`,
+        title,
+        buttons,
+      );
+      await pressKey(await waitForTitled(title), key);
+      expect(await session.run('return await window.__e2eAnswer;')).toBe(answer);
+    } finally {
+      await session.end();
+    }
+  });
+});
+
+describe('the process', () => {
+  it('opens the main window at its configured size and exits with 0 when it is closed', async () => {
+    const running = launch([`--data-dir=${tempDir('close')}`]);
+    const id = await waitForWindow();
+    expect(await windowGeometry(id)).toEqual({ width: 1280, height: 860 });
+    await closeWindow(id);
+    const ended = await running.ended;
+    expect(ended.code).toBe(0);
+  });
+
+  const withoutDisplay = Object.fromEntries(
+    Object.entries(process.env).filter(([name]) => name !== 'DISPLAY' && name !== 'WAYLAND_DISPLAY'),
+  );
+  it.each([
+    ['a failed context build', ['--fail-context=broken on purpose'], process.env, /context failed during creation: broken on purpose$/],
+    ['a start-up thread that cannot be created', ['--fail-thread'], process.env, /^unable to create thread with 8MiB stack: .+/],
+    ['a window that cannot be opened', [], withoutDisplay, /^Failed to setup app: .+/],
+  ])('ends with 101 and one line on standard error after %s', async (_name, args, env, message) => {
+    const ended = await launch([`--data-dir=${tempDir('fail')}`, ...args], env).ended;
+    expect(ended.code).toBe(101);
+    const lines = ended.stderr.split('\n').filter((line) => line !== '');
+    expect(lines).toHaveLength(1);
+    expect(lines[0]).toMatch(message);
+  });
+});

@@ -1,0 +1,124 @@
+// Helpers for running the desktop test executable directly (without WebKitWebDriver): start it,
+// find its window, close it the way a window manager's close box does, and collect how it ended.
+import { execFile, spawn } from 'node:child_process';
+import { existsSync, mkdirSync, mkdtempSync, statSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { dirname, join, resolve } from 'node:path';
+import { fileURLToPath } from 'node:url';
+import { promisify } from 'node:util';
+
+const run = promisify(execFile);
+const here = dirname(fileURLToPath(import.meta.url));
+export const repoRoot = resolve(here, '../..');
+// QUORVEL_TEST_SHELL points the tests at another build of the test executable.
+export const testShell = process.env.QUORVEL_TEST_SHELL ?? join(repoRoot, 'build/shell/quorvel-test-shell');
+export const windowTitle = 'Quorvel - Character Card Editor';
+export const appId = 'com.quorvel.editor';
+
+const sleep = (ms: number): Promise<void> => new Promise((r) => setTimeout(r, ms));
+
+export function tempDir(prefix: string): string {
+  return mkdtempSync(join(tmpdir(), `quorvel-${prefix}-`));
+}
+
+// Where the test executable keeps the app's data for --data-dir=DIR.
+export function appDataDir(dataDir: string): string {
+  return join(dataDir, 'data', appId);
+}
+
+export interface Ended {
+  readonly code: number | null;
+  readonly stdout: string;
+  readonly stderr: string;
+}
+
+export interface Running {
+  readonly pid: number;
+  readonly ended: Promise<Ended>;
+}
+
+export function launch(args: readonly string[], env: NodeJS.ProcessEnv = process.env): Running {
+  const child = spawn(testShell, [...args], { stdio: ['ignore', 'pipe', 'pipe'], env });
+  let stdout = '';
+  let stderr = '';
+  child.stdout.on('data', (chunk: Buffer) => (stdout += chunk.toString()));
+  child.stderr.on('data', (chunk: Buffer) => (stderr += chunk.toString()));
+  const ended = new Promise<Ended>((resolveEnded) =>
+    child.on('close', (code) => resolveEnded({ code, stdout, stderr })),
+  );
+  return { pid: child.pid ?? -1, ended };
+}
+
+// The visible top-level windows whose title is the main window's.
+export async function findWindows(): Promise<string[]> {
+  try {
+    const { stdout } = await run('xdotool', ['search', '--onlyvisible', '--name', `^${windowTitle}$`]);
+    return stdout.split('\n').filter((line) => line.trim() !== '');
+  } catch {
+    return []; // xdotool answers 1 when nothing matches
+  }
+}
+
+export async function waitForWindow(timeoutMs = 30_000): Promise<string> {
+  const until = Date.now() + timeoutMs;
+  while (Date.now() < until) {
+    const [id] = await findWindows();
+    if (id !== undefined) return id;
+    await sleep(100);
+  }
+  throw new Error('the main window did not appear');
+}
+
+export async function windowGeometry(id: string): Promise<{ width: number; height: number }> {
+  const { stdout } = await run('xdotool', ['getwindowgeometry', '--shell', id]);
+  const fields = new Map(
+    stdout
+      .split('\n')
+      .filter((line) => line.includes('='))
+      .map((line) => line.split('=', 2) as [string, string]),
+  );
+  return { width: Number(fields.get('WIDTH')), height: Number(fields.get('HEIGHT')) };
+}
+
+// Builds the small X11 helper that sends WM_DELETE_WINDOW (Xvfb runs no window manager).
+const closeTool = join(repoRoot, 'build/desktop-tools/close-window');
+const closeSource = join(here, 'tools/close-window.c');
+
+async function ensureCloseTool(): Promise<string> {
+  if (!existsSync(closeTool) || statSync(closeTool).mtimeMs < statSync(closeSource).mtimeMs) {
+    mkdirSync(dirname(closeTool), { recursive: true });
+    await run('cc', ['-O2', '-o', closeTool, closeSource, '-lX11']);
+  }
+  return closeTool;
+}
+
+export async function closeWindow(id: string): Promise<void> {
+  await run(await ensureCloseTool(), [id]);
+}
+
+// Waits for a visible window with exactly this title (a native dialog, for instance).
+export async function waitForTitled(title: string, timeoutMs = 30_000): Promise<string> {
+  const until = Date.now() + timeoutMs;
+  while (Date.now() < until) {
+    try {
+      const { stdout } = await run('xdotool', ['search', '--onlyvisible', '--name', `^${title}$`]);
+      const id = stdout.split('\n').find((line) => line.trim() !== '');
+      if (id !== undefined) return id;
+    } catch {
+      // not there yet
+    }
+    await sleep(100);
+  }
+  throw new Error(`no window titled ${title} appeared`);
+}
+
+// Focuses the window and types one key into it through the X test extension.
+export async function pressKey(id: string, key: string): Promise<void> {
+  await run('xdotool', ['windowactivate', '--sync', id]).catch(() => run('xdotool', ['windowfocus', '--sync', id]));
+  await run('xdotool', ['key', '--clearmodifiers', key]);
+}
+
+// Types text into the focused window through the X test extension.
+export async function typeText(text: string): Promise<void> {
+  await run('xdotool', ['type', '--delay', '20', text]);
+}

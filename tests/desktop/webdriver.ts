@@ -1,0 +1,132 @@
+// A small W3C WebDriver client over fetch, enough to drive the desktop shell through
+// WebKitWebDriver: start the driver, open a session on our own binary, run scripts, end it.
+import { spawn, type ChildProcess } from 'node:child_process';
+import { createServer } from 'node:net';
+
+export async function freePort(): Promise<number> {
+  return new Promise((resolve, reject) => {
+    const server = createServer();
+    server.unref();
+    server.on('error', reject);
+    server.listen(0, '127.0.0.1', () => {
+      const address = server.address();
+      const port = typeof address === 'object' && address !== null ? address.port : 0;
+      server.close(() => resolve(port));
+    });
+  });
+}
+
+const sleep = (ms: number): Promise<void> => new Promise((resolve) => setTimeout(resolve, ms));
+
+interface WireAnswer {
+  readonly value: unknown;
+}
+
+export class WebDriverError extends Error {
+  constructor(
+    readonly error: string,
+    message: string,
+  ) {
+    super(`${error}: ${message}`);
+  }
+}
+
+async function wire(base: string, method: string, path: string, body?: unknown): Promise<unknown> {
+  const response = await fetch(base + path, {
+    method,
+    headers: body === undefined ? {} : { 'content-type': 'application/json; charset=utf-8' },
+    body: body === undefined ? undefined : JSON.stringify(body),
+  });
+  const answer = (await response.json()) as WireAnswer;
+  const value = answer.value as { error?: string; message?: string } | null;
+  if (!response.ok || (value !== null && typeof value === 'object' && typeof value.error === 'string')) {
+    throw new WebDriverError(value?.error ?? String(response.status), value?.message ?? '');
+  }
+  return answer.value;
+}
+
+export class Driver {
+  private constructor(
+    readonly url: string,
+    private readonly process: ChildProcess,
+  ) {}
+
+  static async start(): Promise<Driver> {
+    const port = await freePort();
+    const child = spawn('WebKitWebDriver', [`--port=${port}`], { stdio: ['ignore', 'ignore', 'inherit'] });
+    const url = `http://127.0.0.1:${port}`;
+    for (let attempt = 0; attempt < 100; attempt += 1) {
+      if (child.exitCode !== null) throw new Error(`WebKitWebDriver ended with ${child.exitCode}`);
+      try {
+        await wire(url, 'GET', '/status');
+        return new Driver(url, child);
+      } catch {
+        await sleep(100);
+      }
+    }
+    child.kill();
+    throw new Error('WebKitWebDriver did not answer');
+  }
+
+  // Starts `binary` with `args` and opens a session on its web view.
+  async session(binary: string, args: readonly string[]): Promise<Session> {
+    const value = (await wire(this.url, 'POST', '/session', {
+      capabilities: {
+        alwaysMatch: { 'webkitgtk:browserOptions': { binary, args: [...args] } },
+      },
+    })) as { sessionId: string };
+    return new Session(this.url, value.sessionId);
+  }
+
+  async stop(): Promise<void> {
+    if (this.process.exitCode !== null) return;
+    const ended = new Promise((resolve) => this.process.once('exit', resolve));
+    this.process.kill();
+    await ended;
+  }
+}
+
+export class Session {
+  constructor(
+    private readonly base: string,
+    readonly id: string,
+  ) {}
+
+  private call(method: string, path: string, body?: unknown): Promise<unknown> {
+    return wire(this.base, method, `/session/${this.id}${path}`, body);
+  }
+
+  async url(): Promise<string> {
+    return (await this.call('GET', '/url')) as string;
+  }
+
+  async navigate(url: string): Promise<void> {
+    await this.call('POST', '/url', { url });
+  }
+
+  // Runs a function body in the page; `arguments` holds args.
+  async execute<T>(script: string, ...args: unknown[]): Promise<T> {
+    return (await this.call('POST', '/execute/sync', { script, args })) as T;
+  }
+
+  // Runs an async function body in the page and returns what it resolves to. Rejections come
+  // back as { rejected: message } so tests can look at the error text.
+  async run<T>(body: string, ...args: unknown[]): Promise<T> {
+    const script = `const done = arguments[arguments.length - 1];
+      (async (...args) => { ${body} })(...Array.prototype.slice.call(arguments, 0, -1))
+        .then((value) => done({ value }), (error) => done({ rejected: typeof error === 'string' ? error : String(error) }));`;
+    const result = (await this.call('POST', '/execute/async', { script, args })) as { value?: T; rejected?: string };
+    if (result.rejected !== undefined) throw new PageRejection(result.rejected);
+    return result.value as T;
+  }
+
+  async end(): Promise<void> {
+    try {
+      await this.call('DELETE', '');
+    } catch {
+      // The program may already be gone.
+    }
+  }
+}
+
+export class PageRejection extends Error {}
