@@ -2,13 +2,12 @@
 // Renders the application icon (web/public/icon.svg) into the PNG sizes the start page and the
 // web-app manifest name, with Debian's Chromium through playwright-core. Re-run after editing the
 // SVG:  node scripts/make-icons.mjs
-import { chromium } from 'playwright-core';
+import { launchChromium } from '../tests/chromium.mjs';
 import { execFileSync } from 'node:child_process';
 import { readFile } from 'node:fs/promises';
 import { fileURLToPath } from 'node:url';
 
 const publicDir = fileURLToPath(new URL('../web/public/', import.meta.url));
-const CHROMIUM = process.env.CHROMIUM_PATH ?? '/usr/bin/chromium';
 
 // file name, edge in pixels, background behind the icon (null: transparent)
 const OUTPUTS = [
@@ -37,11 +36,7 @@ function recompress(path) {
 const svg = await readFile(publicDir + 'icon.svg', 'utf8');
 const svgUrl = 'data:image/svg+xml;base64,' + Buffer.from(svg).toString('base64');
 
-const browser = await chromium.launch({
-  executablePath: CHROMIUM,
-  headless: true,
-  args: ['--headless', '--no-sandbox', '--disable-gpu', '--no-first-run', '--disable-background-networking'],
-});
+const browser = await launchChromium();
 try {
   for (const [name, size, background] of OUTPUTS) {
     const page = await browser.newPage({ viewport: { width: size, height: size }, deviceScaleFactor: 1 });

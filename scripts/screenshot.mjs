@@ -2,7 +2,7 @@
 // Takes the picture of the editor kept as web/public/screenshot.png: the page from the Vite dev
 // server in Debian's Chromium, 1298 x 904, with default settings (JanitorAI mode, JanitorAI theme).
 // Re-run whenever the editor's look changes:  node scripts/screenshot.mjs
-import { chromium } from 'playwright-core';
+import { launchChromium } from '../tests/chromium.mjs';
 import { createServer } from 'vite';
 import { fileURLToPath } from 'node:url';
 
@@ -19,11 +19,7 @@ await server.listen();
 const address = server.httpServer?.address();
 if (!address || typeof address === 'string') throw new Error('dev server has no port');
 
-const browser = await chromium.launch({
-  executablePath: process.env.CHROMIUM_PATH ?? '/usr/bin/chromium',
-  headless: true,
-  args: ['--headless', '--no-sandbox', '--disable-gpu', '--no-first-run', '--disable-background-networking'],
-});
+const browser = await launchChromium();
 try {
   const page = await browser.newPage({ viewport: { width: 1298, height: 904 }, deviceScaleFactor: 1 });
   // Fresh storage: default settings, so JanitorAI mode, and no restored card.

@@ -12,22 +12,11 @@
 import { readdir } from 'node:fs/promises';
 import { fileURLToPath, pathToFileURL } from 'node:url';
 import { createServer } from 'vite';
-import { chromium } from 'playwright-core';
+import { launchChromium } from '../chromium.mjs';
 import { listBenchmarks } from './registry.mjs';
 
 const here = (p) => fileURLToPath(new URL(p, import.meta.url));
 
-const CHROMIUM_PATH = process.env.CHROMIUM_PATH ?? '/usr/bin/chromium';
-const CHROMIUM_ARGS = [
-  '--headless',
-  '--no-sandbox',
-  '--disable-gpu',
-  '--disable-quic',
-  '--no-first-run',
-  '--disable-background-networking',
-  '--disable-component-update',
-  '--disable-sync',
-];
 
 /** Page-side helpers, installed before each benchmark. */
 const PAGE_HELPERS = `
@@ -133,7 +122,7 @@ async function main() {
   await server.listen();
   const address = server.httpServer.address();
   const baseUrl = `http://127.0.0.1:${address.port}`;
-  const browser = await chromium.launch({ executablePath: CHROMIUM_PATH, args: CHROMIUM_ARGS, headless: true });
+  const browser = await launchChromium();
   console.log(`Chromium ${browser.version()}, ${chosen.length} benchmark(s)`);
 
   const rows = [];
