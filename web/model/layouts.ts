@@ -135,26 +135,12 @@ export function toV1(card: CardRecord): V1Card {
 /** The card as the V1 Exp layout. */
 export function toV1x(card: CardRecord): V1xCard {
   const c = recordOf(card);
-  return {
-    name: c.name,
-    description: c.description,
-    personality: c.personality,
-    scenario: c.scenario,
-    first_mes: c.first_mes,
-    mes_example: c.mes_example,
-    alternate_greetings: c.alternate_greetings,
-    quorvel_v1_experimental: true,
-  };
+  return { ...toV1(c), alternate_greetings: c.alternate_greetings, quorvel_v1_experimental: true };
 }
 
 function v2Data(c: CardRecord): Members {
   const data: Members = {
-    name: c.name,
-    description: c.description,
-    personality: c.personality,
-    scenario: c.scenario,
-    first_mes: c.first_mes,
-    mes_example: c.mes_example,
+    ...toV1(c),
     creator_notes: c.creator_notes,
     system_prompt: c.system_prompt,
     post_history_instructions: c.post_history_instructions,
