@@ -8,7 +8,7 @@
 // can be kept, and the other members (the lorebook, the dates, anything unknown) stay as found
 // after the named ones.
 
-import { CARD_MEMBERS, createEmptyCard, type AssetRecord, type CardRecord } from '../model/card';
+import { CARD_MEMBERS, createAsset, createEmptyCard, type AssetRecord, type CardRecord } from '../model/card';
 import type { JsonValue } from '../model/json';
 
 type Json = JsonValue | undefined;
@@ -17,24 +17,8 @@ function isPlainObject(value: unknown): value is { readonly [member: string]: Js
   return typeof value === 'object' && value !== null && !Array.isArray(value);
 }
 
-const TEXT_MEMBERS = new Set<string>([
-  'name',
-  'description',
-  'personality',
-  'scenario',
-  'first_mes',
-  'mes_example',
-  'creator_notes',
-  'system_prompt',
-  'post_history_instructions',
-  'creator',
-  'character_version',
-  'nickname',
-]);
-
-const TEXT_LIST_MEMBERS = new Set<string>(['alternate_greetings', 'tags', 'source', 'group_only_greetings']);
-
-const OBJECT_MEMBERS = new Set<string>(['extensions', 'creator_notes_multilingual']);
+/** The defaults of a new record tell each named member's shape. */
+const EMPTY_CARD = createEmptyCard() as unknown as Readonly<Record<string, unknown>>;
 
 /** A scalar as text; anything else (null, lists, objects) gives undefined. */
 function scalarText(value: unknown): string | undefined {
@@ -57,7 +41,7 @@ function textList(value: unknown): readonly string[] | undefined {
 
 function completeAsset(value: unknown): AssetRecord | undefined {
   if (!isPlainObject(value)) return undefined;
-  const defaults: AssetRecord = { type: 'icon', uri: '', name: '', ext: 'png' };
+  const defaults = createAsset();
   const asset: Record<string, Json> = { ...value };
   let changed = false;
   for (const member of ['type', 'uri', 'name', 'ext'] as const) {
@@ -79,11 +63,11 @@ function assetList(value: unknown): readonly AssetRecord[] | undefined {
 
 /** The stored value of one named member in the shape the record needs, or undefined. */
 function shapeMember(member: string, value: unknown): unknown {
-  if (TEXT_MEMBERS.has(member)) return scalarText(value);
-  if (TEXT_LIST_MEMBERS.has(member)) return textList(value);
-  if (OBJECT_MEMBERS.has(member)) return isPlainObject(value) ? value : undefined;
   if (member === 'assets') return assetList(value);
-  return undefined;
+  const fallback = EMPTY_CARD[member];
+  if (typeof fallback === 'string') return scalarText(value);
+  if (Array.isArray(fallback)) return textList(value);
+  return isPlainObject(value) ? value : undefined;
 }
 
 /**
