@@ -104,7 +104,12 @@ std::string apply_default_extension(std::string path, const std::optional<std::s
   if (!extension || extension->empty()) return path;
   auto slash = path.find_last_of('/');
   std::string_view name = std::string_view(path).substr(slash == std::string::npos ? 0 : slash + 1);
-  if (name.find('.') == std::string_view::npos && !name.empty()) path += "." + *extension;
+  // The page's ensureExtension reads "has an extension" the same way (a dot followed by at least one
+  // character that is not a dot, at the end of the name), so it never moves the write away from
+  // the one path this dialog grants: "Card." becomes "Card..png", not "Card.".
+  const auto last_dot = name.find_last_of('.');
+  const bool has_extension = last_dot != std::string_view::npos && last_dot + 1 < name.size();
+  if (!name.empty() && !has_extension) path += extension->front() == '.' ? *extension : "." + *extension;
   return path;
 }
 

@@ -79,7 +79,8 @@ struct StartingPlace {
 };
 StartingPlace starting_place(std::string_view default_path, const FolderTest& is_folder);
 
-// The save dialog appends the default extension to a chosen name without one.
+// The save dialog appends the default extension to a chosen name without one: a name that does not
+// end with a dot and at least one other character ("Card", "Card."), as the page's ensureExtension.
 std::string apply_default_extension(std::string path, const std::optional<std::string>& extension);
 
 }  // namespace quorvel

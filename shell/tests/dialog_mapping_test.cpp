@@ -134,6 +134,21 @@ TEST(SaveDialog, DecodesFiltersTitleAndDefaultExtension) {
   EXPECT_EQ(apply_default_extension("/d.x/Card", std::nullopt), "/d.x/Card");
 }
 
+// The page appends the extension to the dialog's answer by the same rule, so what it writes to is
+// exactly the path the dialog granted.
+TEST(SaveDialog, DefaultExtensionAsThePageReadsIt) {
+  const std::optional<std::string> png("png");
+  for (const auto& [chosen, expected] : std::vector<std::pair<std::string, std::string>>{
+           {"/d/Card.", "/d/Card..png"},
+           {"/d/Card..", "/d/Card...png"},
+           {"/d/My.Card", "/d/My.Card"},
+           {"/d/.hidden", "/d/.hidden"},
+           {"/d.x/Card", "/d.x/Card.png"},
+       })
+    EXPECT_EQ(apply_default_extension(chosen, png), expected) << chosen;
+  EXPECT_EQ(apply_default_extension("/d/Card", std::string(".png")), "/d/Card.png");
+}
+
 TEST(FolderPicker, SingleFolderOnly) {
   auto is_folder = [](const std::string& path) { return path == "/home/u/out"; };
   auto request = decode_folder_picker(

@@ -86,6 +86,9 @@ export class Driver {
   }
 }
 
+// The member name under which W3C WebDriver hands out element references.
+const ELEMENT_KEY = 'element-6066-11e4-a52e-4f735466cecf';
+
 export class Session {
   constructor(
     private readonly base: string,
@@ -118,6 +121,19 @@ export class Session {
     const result = (await this.call('POST', '/execute/async', { script, args })) as { value?: T; rejected?: string };
     if (result.rejected !== undefined) throw new PageRejection(result.rejected);
     return result.value as T;
+  }
+
+  // Finds one element by a W3C locator strategy and answers its reference; fails when none matches.
+  async find(using: 'css selector' | 'xpath', value: string): Promise<string> {
+    const found = (await this.call('POST', '/element', { using, value })) as Record<string, string>;
+    const reference = found[ELEMENT_KEY];
+    if (reference === undefined) throw new Error(`no element reference for ${value}`);
+    return reference;
+  }
+
+  // Clicks the element the way a user would (scrolled into view, through the input pipeline).
+  async click(element: string): Promise<void> {
+    await this.call('POST', `/element/${element}/click`, {});
   }
 
   async end(): Promise<void> {
