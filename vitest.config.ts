@@ -25,8 +25,9 @@ export default defineConfig({
           name: 'browser',
           environment: 'node',
           include: ['tests/browser/**/*.test.ts'],
-          testTimeout: 60_000,
-          hookTimeout: 60_000,
+          globalSetup: [here('./tests/browser/global-setup.ts')],
+          testTimeout: 120_000,
+          hookTimeout: 120_000,
         },
       },
       {

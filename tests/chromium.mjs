@@ -19,3 +19,13 @@ export const CHROMIUM_ARGS = Object.freeze([
 export function launchChromium() {
   return chromium.launch({ executablePath: CHROMIUM_PATH, args: [...CHROMIUM_ARGS], headless: true });
 }
+
+/** Starts a headless Chromium that several test processes can share through `connectChromium`. */
+export function launchChromiumServer() {
+  return chromium.launchServer({ executablePath: CHROMIUM_PATH, args: [...CHROMIUM_ARGS], headless: true });
+}
+
+/** Connects to a Chromium started by `launchChromiumServer`. */
+export function connectChromium(wsEndpoint) {
+  return chromium.connect(wsEndpoint);
+}

@@ -1,11 +1,11 @@
 // Card files in a real Chromium: downloads, and PNG cards written and read by the page.
 import { describe, expect, it } from 'vitest';
 import { execFileSync } from 'node:child_process';
-import { mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { mkdtempSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import type { Page } from 'playwright-core';
-import { useBrowser } from './harness';
+import { downloadedBytes, useBrowser } from './harness';
 
 type CardFiles = typeof import('../../web/cardfiles/cardJson') &
   typeof import('../../web/cardfiles/pngCard') &
@@ -38,7 +38,7 @@ describe('downloads', () => {
       }),
     ]);
     expect(download.suggestedFilename()).toBe('portrait — 1.bin');
-    const saved = readFileSync(await download.path());
+    const saved = await downloadedBytes(download);
     expect(saved.length).toBe(70_000);
     expect(saved.every((b, i) => b === ((i * 31) & 0xff))).toBe(true);
     expect(await page.evaluate(() => document.querySelectorAll('a').length)).toBe(0);
@@ -56,7 +56,7 @@ describe('downloads', () => {
       }),
     ]);
     expect(download.suggestedFilename()).toBe('Zoe.json');
-    const saved = readFileSync(await download.path());
+    const saved = await downloadedBytes(download);
     expect(saved.subarray(0, 3).equals(Buffer.from([0xef, 0xbb, 0xbf]))).toBe(false);
     expect(saved.toString('utf8')).toBe(expected);
     expect(expected.split('\n')).toHaveLength(8);

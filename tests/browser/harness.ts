@@ -1,41 +1,12 @@
 // Shared set-up for tests that need a real engine: Debian's Chromium driven by playwright-core,
-// and the page's own modules served by a Vite dev server so a test can import them in the page.
-import type { Browser, BrowserContext, Page } from 'playwright-core';
-import { CHROMIUM_ARGS, CHROMIUM_PATH, launchChromium } from '../chromium.mjs';
-import { createServer, type Plugin, type ViteDevServer } from 'vite';
-import { afterAll, beforeAll } from 'vitest';
-import { fileURLToPath } from 'node:url';
+// and the page's own modules served by the run's Vite dev server so a test can import them in the
+// page.
+import type { Browser, BrowserContext, Download, Page } from 'playwright-core';
+import { afterAll, beforeAll, inject } from 'vitest';
+import { CHROMIUM_ARGS, CHROMIUM_PATH, connectChromium, launchChromium } from '../chromium.mjs';
 
 export { CHROMIUM_ARGS, CHROMIUM_PATH, launchChromium };
-
-/** An empty page under the dev server's origin, for tests that import page modules directly. */
-const blankPage: Plugin = {
-  name: 'quorvel-test-blank-page',
-  configureServer(server) {
-    server.middlewares.use('/__blank', (_req, res) => {
-      res.setHeader('Content-Type', 'text/html; charset=utf-8');
-      res.end('<!doctype html><html><head><meta charset="utf-8"><title>test</title></head><body></body></html>');
-    });
-  },
-};
-
-export async function startDevServer(): Promise<ViteDevServer> {
-  const server = await createServer({
-    configFile: fileURLToPath(new URL('../../vite.config.ts', import.meta.url)),
-    plugins: [blankPage],
-    server: { port: 0, host: '127.0.0.1', strictPort: false, hmr: false, watch: null },
-    logLevel: 'error',
-    clearScreen: false,
-  });
-  await server.listen();
-  return server;
-}
-
-export function serverUrl(server: ViteDevServer): string {
-  const address = server.httpServer?.address();
-  if (!address || typeof address === 'string') throw new Error('dev server has no port');
-  return `http://127.0.0.1:${address.port}`;
-}
+export { serverUrl, startDevServer } from './devServer';
 
 export interface BrowserFixture {
   readonly browser: () => Browser;
@@ -44,39 +15,47 @@ export interface BrowserFixture {
   readonly newPage: (path?: string) => Promise<Page>;
 }
 
+/** The address of the dev server that global-setup.ts started for this run. */
+export function devServerUrl(): string {
+  return inject('devServerUrl');
+}
+
 /**
- * Registers beforeAll/afterAll hooks that start one dev server and one Chromium for the test file.
- * Pages opened with `newPage` run with downloads accepted.
+ * Registers beforeAll/afterAll hooks that connect the test file to the run's shared Chromium;
+ * pages come from the run's shared dev server. Each page gets a browser context of its own
+ * (its own storage), with downloads accepted; the file's contexts close after its tests.
  */
 export function useBrowser(): BrowserFixture {
   let browser: Browser | undefined;
-  let server: ViteDevServer | undefined;
   const contexts: BrowserContext[] = [];
   beforeAll(async () => {
-    [server, browser] = await Promise.all([startDevServer(), launchChromium()]);
+    browser = await connectChromium(inject('chromiumEndpoint'));
   });
   afterAll(async () => {
     await Promise.all(contexts.map((c) => c.close().catch(() => undefined)));
     await browser?.close();
-    await server?.close();
   });
   return {
     browser: () => {
       if (!browser) throw new Error('browser not started');
       return browser;
     },
-    baseUrl: () => {
-      if (!server) throw new Error('server not started');
-      return serverUrl(server);
-    },
+    baseUrl: devServerUrl,
     newPage: async (path = '/__blank') => {
-      if (!browser || !server) throw new Error('browser not started');
+      if (!browser) throw new Error('browser not started');
       const context = await browser.newContext({ acceptDownloads: true });
       contexts.push(context);
       const page = await context.newPage();
       page.on('pageerror', (e) => console.error('[page error]', e.message));
-      await page.goto(serverUrl(server) + path);
+      await page.goto(devServerUrl() + path);
       return page;
     },
   };
+}
+
+/** The bytes of a finished download (the shared browser runs apart, so read it as a stream). */
+export async function downloadedBytes(download: Download): Promise<Buffer> {
+  const parts: Buffer[] = [];
+  for await (const part of await download.createReadStream()) parts.push(Buffer.from(part as Uint8Array));
+  return Buffer.concat(parts);
 }
