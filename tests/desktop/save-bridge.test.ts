@@ -5,32 +5,14 @@ import { existsSync, mkdirSync, readdirSync, readFileSync, writeFileSync } from 
 import { dirname, join } from 'node:path';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 
-import { pressKey, repoRoot, tempDir, testShell, typeText, waitForTitled } from './shell';
-import { Driver, PageRejection, type Session } from './webdriver';
+import { pressKey, repoRoot, tempDir, typeText, waitForTitled } from './shell';
+import { rejection, useShellSessions } from './session';
+import type { Session } from './webdriver';
 
 const SETTINGS_KEY = 'quorvel-editor-settings';
 const FOLDER_PICKER_TITLE = 'Choose an export folder';
 
-let driver: Driver;
-
-beforeAll(async () => {
-  if (!existsSync(testShell)) throw new Error(`${testShell} is missing: build the shell first`);
-  driver = await Driver.start();
-});
-
-afterAll(async () => {
-  await driver?.stop();
-});
-
-// Opens the test shell on a data folder of its own; `answers` pre-answer its native dialogs.
-async function open(dataDir: string, answers: readonly string[] = []): Promise<Session> {
-  const args = ['--automation', `--data-dir=${dataDir}`, ...answers.map((a) => `--dialog-answer=${a}`)];
-  const session = await driver.session(testShell, args);
-  await session.run(`
-    while (document.readyState !== 'complete') await new Promise((r) => setTimeout(r, 20));
-  `);
-  return session;
-}
+const { open } = useShellSessions();
 
 // Waits until the page holds an element for the selector that satisfies `state` (a JS condition on
 // `el`), and answers the element's text.
@@ -55,15 +37,6 @@ function storedSettings(session: Session): Promise<Record<string, unknown> | nul
   return session.execute(`const text = localStorage.getItem(arguments[0]); return text === null ? null : JSON.parse(text);`, SETTINGS_KEY);
 }
 
-async function rejection(promise: Promise<unknown>): Promise<string> {
-  try {
-    await promise;
-  } catch (error) {
-    if (error instanceof PageRejection) return error.message;
-    throw error;
-  }
-  throw new Error('the call was not refused');
-}
 
 // The built page's script that names `marker`, as the page would import it.
 const assetsDir = join(repoRoot, 'web/dist/assets');

@@ -2,7 +2,7 @@
 // with automation and pre-answered dialogs) under Xvfb, driven through WebKitWebDriver.
 import { existsSync, mkdirSync, readFileSync, rmSync } from 'node:fs';
 import { dirname, join } from 'node:path';
-import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+import { describe, expect, it } from 'vitest';
 
 import {
   appDataDir,
@@ -11,33 +11,14 @@ import {
   pressKey,
   typeText,
   tempDir,
-  testShell,
   waitForTitled,
   waitForWindow,
   windowGeometry,
 } from './shell';
-import { Driver, PageRejection, type Session } from './webdriver';
+import { rejection, useShellSessions } from './session';
+import type { Session } from './webdriver';
 
-let driver: Driver;
-
-beforeAll(async () => {
-  if (!existsSync(testShell)) throw new Error(`${testShell} is missing: build the shell first`);
-  driver = await Driver.start();
-});
-
-afterAll(async () => {
-  await driver?.stop();
-});
-
-// Opens the test shell on a data folder of its own; `answers` pre-answer its native dialogs.
-async function open(dataDir: string, answers: readonly string[] = []): Promise<Session> {
-  const args = ['--automation', `--data-dir=${dataDir}`, ...answers.map((a) => `--dialog-answer=${a}`)];
-  const session = await driver.session(testShell, args);
-  await session.run(`
-    while (document.readyState !== 'complete') await new Promise((r) => setTimeout(r, 20));
-  `);
-  return session;
-}
+const { open } = useShellSessions();
 
 // Calls a shell command through the page's bridge object; rejects with the error text.
 function invoke<T>(session: Session, command: string, payload?: unknown, headers?: Record<string, string>): Promise<T> {
@@ -60,15 +41,6 @@ function writeBytes(session: Session, path: string, bytes: readonly number[]): P
   );
 }
 
-async function rejection(promise: Promise<unknown>): Promise<string> {
-  try {
-    await promise;
-  } catch (error) {
-    if (error instanceof PageRejection) return error.message;
-    throw error;
-  }
-  throw new Error('the call was not refused');
-}
 
 describe('the page is served from the embedded files with its policy', () => {
   it('loads the start page, blocks eval and marks the desktop build', async () => {

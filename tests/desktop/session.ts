@@ -1,0 +1,46 @@
+// The WebKitWebDriver set-up every desktop test file shares: one driver per file, and sessions of
+// quorvel-test-shell on a data folder of their own.
+import { existsSync } from 'node:fs';
+import { afterAll, beforeAll } from 'vitest';
+
+import { testShell } from './shell';
+import { Driver, PageRejection, type Session } from './webdriver';
+
+export interface ShellSessions {
+  /** Opens the test shell on `dataDir`; `answers` pre-answer its native dialogs in order. */
+  readonly open: (dataDir: string, answers?: readonly string[]) => Promise<Session>;
+}
+
+/** Registers beforeAll/afterAll hooks that start and stop one WebKitWebDriver for the file. */
+export function useShellSessions(): ShellSessions {
+  let driver: Driver | undefined;
+  beforeAll(async () => {
+    if (!existsSync(testShell)) throw new Error(`${testShell} is missing: build the shell first`);
+    driver = await Driver.start();
+  });
+  afterAll(async () => {
+    await driver?.stop();
+  });
+  return {
+    open: async (dataDir, answers = []) => {
+      if (!driver) throw new Error('the driver is not started');
+      const args = ['--automation', `--data-dir=${dataDir}`, ...answers.map((a) => `--dialog-answer=${a}`)];
+      const session = await driver.session(testShell, args);
+      await session.run(`
+        while (document.readyState !== 'complete') await new Promise((r) => setTimeout(r, 20));
+      `);
+      return session;
+    },
+  };
+}
+
+/** The error text a page call was refused with; fails when the call succeeded. */
+export async function rejection(promise: Promise<unknown>): Promise<string> {
+  try {
+    await promise;
+  } catch (error) {
+    if (error instanceof PageRejection) return error.message;
+    throw error;
+  }
+  throw new Error('the call was not refused');
+}
