@@ -1,7 +1,7 @@
 // The control flow of ensurePngBlob with a stand-in image decoder and canvas; real decoding and
 // drawing are covered in Chromium (tests/browser/cardfiles-images.test.ts).
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { createPlaceholderImage, ensurePngBlob } from './images';
+import { createPlaceholderImage, drawPlaceholder, ensurePngBlob } from './images';
 
 type Outcome = { load: true; width: number; height: number } | { load: false };
 
@@ -89,6 +89,60 @@ describe('ensurePngBlob', () => {
 });
 
 describe('createPlaceholderImage', () => {
+  it('draws background, checkerboard, disc, head, shoulders and caption in that order', () => {
+    const ops: unknown[][] = [];
+    const stops: unknown[][] = [];
+    const ctx = {
+      fillStyle: '' as unknown,
+      font: '10px sans-serif',
+      textAlign: 'start',
+      textBaseline: 'alphabetic',
+      createLinearGradient: (...a: number[]) => {
+        ops.push(['gradient', ...a]);
+        return { addColorStop: (...s: unknown[]) => void stops.push(s) };
+      },
+      fillRect: (...a: number[]) => void ops.push(['rect', ctx.fillStyle, ...a]),
+      beginPath: () => void ops.push(['begin']),
+      arc: (x: number, y: number, r: number) => void ops.push(['arc', x, y, r]),
+      ellipse: (x: number, y: number, rx: number, ry: number, rotation: number, from: number, to: number) =>
+        void ops.push(['ellipse', x, y, rx, ry, rotation, from, to]),
+      closePath: () => void ops.push(['close']),
+      fill: () => void ops.push(['fill', ctx.fillStyle]),
+      fillText: (text: string, x: number, y: number) =>
+        void ops.push(['text', ctx.fillStyle, ctx.font, ctx.textAlign, ctx.textBaseline, text, x, y]),
+    };
+    drawPlaceholder(ctx as unknown as CanvasRenderingContext2D);
+
+    expect(ops[0]).toEqual(['gradient', 0, 0, 0, 600]);
+    expect(stops).toEqual([
+      [0, '#262626'],
+      [1, '#171717'],
+    ]);
+    expect(ops[1]).toEqual(['rect', expect.objectContaining({}), 0, 0, 400, 600]);
+    const squares = ops.slice(2, 302);
+    const expected: unknown[][] = [];
+    for (let c = 0; c < 20; c++) {
+      for (let r = 0; r < 30; r++) {
+        if ((c + r) % 2 === 0) expected.push(['rect', 'rgba(255, 255, 255, 0.02)', 20 * c, 20 * r, 20, 20]);
+      }
+    }
+    expect(squares).toHaveLength(300);
+    expect(new Set(squares.map((s) => JSON.stringify(s)))).toEqual(new Set(expected.map((s) => JSON.stringify(s))));
+    expect(ops.slice(302)).toEqual([
+      ['begin'],
+      ['arc', 200, 250, 80],
+      ['fill', '#374151'],
+      ['begin'],
+      ['arc', 200, 230, 35],
+      ['fill', '#6b7280'],
+      ['begin'],
+      ['ellipse', 200, 320, 55, 35, 0, Math.PI, 0], // clockwise from the left end over the top: the upper half
+      ['close'],
+      ['fill', '#6b7280'],
+      ['text', '#9ca3af', '16px system-ui, sans-serif', 'center', 'alphabetic', 'Character Card', 200, 420],
+    ]);
+  });
+
   it('stays pending, without an error, when the encoder gives nothing', async () => {
     const calls: string[] = [];
     const record = (name: string) => () => void calls.push(name);
