@@ -294,10 +294,14 @@ std::string Host::Impl::create_window() {
   install_schemes();
 
   content = adopt(webkit_user_content_manager_new());
+  // The scripts carry the bridge key: only documents of the page origin receive them, never the
+  // engine's own about:, blob: or data: documents.
+  const std::string page_documents = config.page_origin + "/*";
+  const char* const allow_list[] = {page_documents.c_str(), nullptr};
   for (const auto& source : config.start_scripts) {
     std::unique_ptr<WebKitUserScript, UserScriptUnref> script(
         webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                               WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr));
+                               WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow_list, nullptr));
     webkit_user_content_manager_add_script(content.get(), script.get());
   }
 

@@ -77,6 +77,22 @@ describe('the page is served from the embedded files with its policy', () => {
       await session.end();
     }
   });
+
+  it('gives the bridge and its key to the page origin only, not to the engine\'s own documents', async () => {
+    const session = await open(tempDir('origin-only'));
+    try {
+      const bridgeNames = `return [typeof window.__QUORVEL_BRIDGE__, typeof window.__QUORVEL_DESKTOP__];`;
+      for (const elsewhere of ['about:blank', 'data:text/html,<p>elsewhere</p>']) {
+        await session.navigate(elsewhere);
+        expect(await session.url()).toBe(elsewhere);
+        expect(await session.execute(bridgeNames)).toEqual(['undefined', 'undefined']);
+      }
+      await session.navigate('quorvel://localhost/index.html');
+      expect(await session.execute(bridgeNames)).toEqual(['object', 'boolean']);
+    } finally {
+      await session.end();
+    }
+  });
 });
 
 describe('the command bridge', () => {
