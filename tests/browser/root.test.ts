@@ -3,27 +3,16 @@
 // server, so React runs in development mode under StrictMode (effects run twice at mount).
 import type { Page } from 'playwright-core';
 import { describe, expect, it } from 'vitest';
+import { DEFAULT_SETTINGS, SETTINGS_STORAGE_KEY as SETTINGS_KEY } from '../../web/settings/settings';
 import { useBrowser } from './harness';
 
 const AUTOSAVE_KEY = 'character-card-editor-state';
-const SETTINGS_KEY = 'quorvel-editor-settings';
 const T0 = Date.UTC(2031, 4, 6, 9, 30, 0);
 
 // A 1x1 PNG, so the restored portrait decodes.
 const PNG_1X1 =
   'data:image/png;base64,iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mP8z8BQDwAEhQGAhKmMIQAAAABJRU5ErkJggg==';
 
-const DEFAULT_SETTINGS = {
-  janitorMode: true,
-  allowOtherFormats: false,
-  formatVersion: 'v1',
-  theme: 'janitor',
-  customAccent: '#8b5cf6',
-  customBackground: '#171717',
-  exportDirectory: null,
-  stickyMenuBar: false,
-  autoGrow: {},
-};
 
 interface StartOptions {
   readonly storage?: Readonly<Record<string, string>>;

@@ -32,45 +32,24 @@ import {
 import { isJsonObject, type JsonValue } from './json.ts';
 
 /** The V1 layout: six members. */
-export type V1Card = {
-  readonly name: string;
-  readonly description: string;
-  readonly personality: string;
-  readonly scenario: string;
-  readonly first_mes: string;
-  readonly mes_example: string;
-};
+export type V1Card = Pick<CardRecord, 'name' | 'description' | 'personality' | 'scenario' | 'first_mes' | 'mes_example'>;
 
 /** The V1 Exp layout: the six V1 members, `alternate_greetings` and the marker. */
-export type V1xCard = {
-  readonly name: string;
-  readonly description: string;
-  readonly personality: string;
-  readonly scenario: string;
-  readonly first_mes: string;
-  readonly mes_example: string;
-  readonly alternate_greetings: readonly string[];
-  readonly quorvel_v1_experimental: true;
-};
+export type V1xCard = V1Card & Pick<CardRecord, 'alternate_greetings'> & { readonly quorvel_v1_experimental: true };
 
 /** The `data` object of the V2 layout. */
-export type V2Data = {
-  readonly name: string;
-  readonly description: string;
-  readonly personality: string;
-  readonly scenario: string;
-  readonly first_mes: string;
-  readonly mes_example: string;
-  readonly creator_notes: string;
-  readonly system_prompt: string;
-  readonly post_history_instructions: string;
-  readonly alternate_greetings: readonly string[];
-  readonly tags: readonly string[];
-  readonly creator: string;
-  readonly character_version: string;
-  readonly extensions: JsonValue;
-  readonly character_book?: JsonValue;
-};
+export type V2Data = V1Card &
+  Pick<
+    CardRecord,
+    | 'creator_notes'
+    | 'system_prompt'
+    | 'post_history_instructions'
+    | 'alternate_greetings'
+    | 'tags'
+    | 'creator'
+    | 'character_version'
+    | 'extensions'
+  > & { readonly character_book?: JsonValue };
 
 /** The `data` object of the V3 layout. */
 export type V3Data = V2Data & {
