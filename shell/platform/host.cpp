@@ -269,8 +269,8 @@ void Host::Impl::install_schemes() {
   const char* page = config.page_scheme.c_str();
   const char* bridge = config.bridge_scheme.c_str();
   webkit_web_context_register_uri_scheme(context.get(), page, on_page_request, this, nullptr);
+  // Secure and CORS-enabled, but not local: a local scheme cannot read any Blob.
   webkit_security_manager_register_uri_scheme_as_secure(security, page);
-  webkit_security_manager_register_uri_scheme_as_local(security, page);
   webkit_security_manager_register_uri_scheme_as_cors_enabled(security, page);
   webkit_web_context_register_uri_scheme(context.get(), bridge, on_bridge_request, this, nullptr);
   webkit_security_manager_register_uri_scheme_as_secure(security, bridge);
