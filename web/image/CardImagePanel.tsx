@@ -1,0 +1,192 @@
+// The card's portrait: shown fitted to its proportions, set by picking or dropping an image,
+// cropped through the crop dialog, and drawn as the placeholder while the card has none.
+
+import React, { useCallback, useEffect, useRef, useState } from 'react';
+import { createPlaceholderImage } from '../cardfiles/images';
+import type { EmbeddedCard } from '../cardfiles/pngCard';
+import { decodeImage, readBlobAsDataUrl } from './cropCanvas';
+import { ImageCropDialog } from './ImageCropDialog';
+import { takePickedFile } from './pickImage';
+import { fitPreviewBox, isValidPortrait, NARROW_PREVIEW_BOX, WIDE_PREVIEW_BOX, type Size } from './previewFit';
+
+export interface CardImagePanelProps {
+  /** The portrait as a PNG data URL; null or empty while the card has none. */
+  readonly imageData: string | null;
+  /** Receives a new portrait, as a data URL and as the same PNG in a blob. */
+  readonly onImageChange: (dataUrl: string, blob: Blob) => void;
+  /** Receives a card found in a picked PNG once the user agrees to import it. */
+  readonly onPngCardDetected?: (embedded: EmbeddedCard) => void;
+}
+
+export const LOADING_TEXT = 'Loading...';
+export const INVALID_IMAGE_TEXT = 'Invalid image data';
+export const CHANGE_HINT_TEXT = 'Click or drop to change';
+export const CROP_BUTTON_LABEL = 'Crop image';
+
+/** The natural size of a valid portrait, or null while there is none or it does not decode. */
+function useMeasuredSize(imageData: string | null): Size | null {
+  const [measured, setMeasured] = useState<Size | null>(null);
+  useEffect(() => {
+    setMeasured(null);
+    if (!isValidPortrait(imageData)) return undefined;
+    let current = true;
+    decodeImage(imageData).then(
+      (image) => current && setMeasured(image.size),
+      () => current && setMeasured(null),
+    );
+    return () => {
+      current = false;
+    };
+  }, [imageData]);
+  return measured;
+}
+
+/** Whenever the portrait is empty, draws the placeholder and reports it as the new portrait. */
+function usePlaceholder(imageData: string | null, onImageChange: (dataUrl: string, blob: Blob) => void): void {
+  const report = useRef(onImageChange);
+  report.current = onImageChange;
+  const empty = imageData === null || imageData === '';
+  useEffect(() => {
+    if (!empty) return undefined;
+    let current = true;
+    void (async () => {
+      const blob = await createPlaceholderImage();
+      const dataUrl = await readBlobAsDataUrl(blob);
+      if (current) report.current(dataUrl, blob);
+    })().catch(() => undefined); // without a placeholder the box keeps showing "Loading..."
+    return () => {
+      current = false;
+    };
+  }, [empty]);
+}
+
+function CropIcon(): React.JSX.Element {
+  return (
+    <svg
+      aria-hidden="true"
+      className="h-4 w-4"
+      viewBox="0 0 24 24"
+      fill="none"
+      stroke="currentColor"
+      strokeWidth={2}
+      strokeLinecap="round"
+      strokeLinejoin="round"
+    >
+      <path d="M6 2v14a2 2 0 0 0 2 2h14" />
+      <path d="M18 22V8a2 2 0 0 0-2-2H2" />
+    </svg>
+  );
+}
+
+export function CardImagePanel({ imageData, onImageChange, onPngCardDetected }: CardImagePanelProps): React.JSX.Element {
+  const [dragOver, setDragOver] = useState(false);
+  const [error, setError] = useState<string | null>(null);
+  const [cropOpen, setCropOpen] = useState(false);
+  const inputRef = useRef<HTMLInputElement>(null);
+  const measured = useMeasuredSize(imageData);
+  usePlaceholder(imageData, onImageChange);
+
+  const valid = isValidPortrait(imageData);
+  const narrow = fitPreviewBox(measured, NARROW_PREVIEW_BOX);
+  const wide = fitPreviewBox(measured, WIDE_PREVIEW_BOX);
+  const boxSize = {
+    '--preview-w': `${narrow.width}px`,
+    '--preview-h': `${narrow.height}px`,
+    '--preview-md-w': `${wide.width}px`,
+    '--preview-md-h': `${wide.height}px`,
+  } as React.CSSProperties;
+
+  const take = useCallback(
+    (file: File): void => void takePickedFile(file, { setError, onImageChange, onPngCardDetected }),
+    [onImageChange, onPngCardDetected],
+  );
+
+  const onInputChange = (event: React.ChangeEvent<HTMLInputElement>): void => {
+    const file = event.target.files?.[0];
+    if (file) take(file);
+  };
+  const onDragOver = (event: React.DragEvent): void => {
+    event.preventDefault();
+    setDragOver(true);
+  };
+  const onDrop = (event: React.DragEvent): void => {
+    event.preventDefault();
+    setDragOver(false);
+    const file = event.dataTransfer.files[0];
+    if (file) take(file);
+  };
+  const onCropClick = (event: React.MouseEvent): void => {
+    event.stopPropagation();
+    if (valid) setCropOpen(true);
+  };
+
+  const frame = dragOver
+    ? 'border-orange-500 bg-orange-600/10'
+    : 'border-gray-700 hover:border-[#525252]!'; // outranks a theme's border colour under the pointer
+
+  return (
+    <div data-testid="card-image-panel" className="flex flex-col items-center gap-3 md:gap-4">
+      <div className="relative">
+        <div
+          data-testid="card-image-preview"
+          style={boxSize}
+          className={`group relative h-(--preview-h) w-(--preview-w) cursor-pointer overflow-hidden rounded-lg border-2 transition-all duration-150 md:h-(--preview-md-h) md:w-(--preview-md-w) ${frame}`}
+          onClick={() => inputRef.current?.click()}
+          onDragOver={onDragOver}
+          onDragLeave={() => setDragOver(false)}
+          onDrop={onDrop}
+        >
+          {valid ? (
+            <img src={imageData} alt="Character card" className="h-full w-full object-contain" />
+          ) : (
+            <div className="flex h-full w-full items-center justify-center bg-gray-800">
+              {imageData ? (
+                <span className="text-red-500">{INVALID_IMAGE_TEXT}</span>
+              ) : (
+                <span className="text-[#737373]">{LOADING_TEXT}</span>
+              )}
+            </div>
+          )}
+          <div className="absolute inset-0 flex items-center justify-center bg-black/50 opacity-0 transition-opacity duration-150 group-hover:opacity-100">
+            <span className="text-sm text-white">{CHANGE_HINT_TEXT}</span>
+          </div>
+        </div>
+        {valid && (
+          <button
+            type="button"
+            data-testid="crop-image-button"
+            title={CROP_BUTTON_LABEL}
+            aria-label={CROP_BUTTON_LABEL}
+            onClick={onCropClick}
+            className="absolute -top-2 -right-2 flex h-8 w-8 items-center justify-center rounded-full bg-orange-600 text-white shadow-lg hover:bg-orange-500"
+          >
+            <CropIcon />
+          </button>
+        )}
+      </div>
+      <input
+        ref={inputRef}
+        data-testid="card-image-input"
+        type="file"
+        accept="image/*"
+        className="hidden"
+        onChange={onInputChange}
+      />
+      {error !== null && (
+        <p data-testid="card-image-error" className="max-w-48 text-center text-xs text-red-500">
+          {error}
+        </p>
+      )}
+      {cropOpen && imageData && (
+        <ImageCropDialog
+          imageData={imageData}
+          onCrop={(dataUrl, blob) => {
+            onImageChange(dataUrl, blob);
+            setCropOpen(false);
+          }}
+          onCancel={() => setCropOpen(false)}
+        />
+      )}
+    </div>
+  );
+}
