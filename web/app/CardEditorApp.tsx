@@ -2,12 +2,13 @@
 // settings, the status message and the loaded saved-card id. Everything below it receives current
 // values and reports changes through the callbacks handed down from here.
 
-import React, { useCallback, useEffect, useLayoutEffect, useRef, useState } from 'react';
+import React, { useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState } from 'react';
 import { createEmptyCard, type CardLayout, type CardRecord } from '../model/card';
 import { loadSettings, saveSettings, type Settings } from '../settings/settings';
 import { STICKY_OFFSET_VAR, themeRootProps } from '../settings/themes';
 import { AutoGrowProvider } from '../settings/useAutoGrow';
 import { clearAutosave, loadAutosave, writeAutosave } from './autosave';
+import { createCardActions, type CardActionState } from './cardActions';
 import {
   AUTOSAVE_DELAY_MS,
   RESTORED_STATUS,
@@ -20,10 +21,12 @@ import {
   stickyOffset,
 } from './editorState';
 import { MenuBar } from './MenuBar';
-import { dataUrlToBlob } from './pageFiles';
+import { dataUrlToBlob, storedPortrait } from './pageFiles';
+import type { SavedCardRecord } from './savedCards';
 import { CardImageSlot, CardSections, LoadingBox, PageFooter } from './slots';
 import { StatusMessage } from './StatusMessage';
-import { readStoredState } from './storedCard';
+import { completeStoredCard, readStoredState } from './storedCard';
+import { useFileDropGuard } from './useFileDropGuard';
 import { useStatusMessage } from './useStatusMessage';
 
 export function CardEditorApp(): React.JSX.Element {
@@ -53,7 +56,8 @@ export function CardEditorApp(): React.JSX.Element {
     setCard((current) => mergeCard(current, partial));
   }, []);
 
-  const setCardImage = useCallback((dataUrl: string, blob: Blob): void => {
+  // Both forms of the portrait are replaced together; none for either lets the panel draw the placeholder.
+  const setCardImage = useCallback((dataUrl: string | null, blob: Blob | null): void => {
     setImageData(dataUrl);
     setImageBlob(blob);
   }, []);
@@ -155,12 +159,45 @@ export function CardEditorApp(): React.JSX.Element {
     ? ({ ...marks.style, [STICKY_OFFSET_VAR]: stickyOffset(menuBarHeight) } as React.CSSProperties)
     : marks.style;
 
-  // Held for the card actions and the saved-cards library, which join the menu bar: Export PNG
-  // embeds the card into imageBlob; import, New Card and a library load set the layout through
-  // setEditingVersion; New Card clears the stored state first.
-  void imageBlob;
-  void setEditingVersion;
-  void clearAutosave;
+  // The card file actions read the state as it stands when they run.
+  const actionState = useRef<CardActionState>({ card, version, imageBlob, exportDirectory: settings.exportDirectory });
+  actionState.current = { card, version, imageBlob, exportDirectory: settings.exportDirectory };
+  const actions = useMemo(
+    () =>
+      createCardActions({
+        current: () => actionState.current,
+        replaceCard: setCard,
+        setEditingVersion,
+        setPortrait: setCardImage,
+        showStatus,
+        forgetStoredState: () => {
+          clearAutosave();
+          setLastSavedAt(null);
+          setLoadedCardId(null);
+        },
+      }),
+    [setCardImage, setEditingVersion, showStatus],
+  );
+
+  // A saved card replaces the working state. Its portrait is checked before anything changes, so
+  // the card never stands in front of the previous portrait's bytes; a portrait that does not
+  // decode is dropped and the image panel draws the placeholder.
+  const loadRequest = useRef(0);
+  const loadSavedCard = useCallback(
+    (record: SavedCardRecord): void => {
+      const request = ++loadRequest.current;
+      void storedPortrait(record.imageData).then((portrait) => {
+        if (request !== loadRequest.current) return; // a later load decides
+        setCard(completeStoredCard(record.cardData));
+        setEditingVersion(record.version);
+        setCardImage(portrait?.dataUrl ?? null, portrait?.blob ?? null);
+        setLoadedCardId(record.id);
+      });
+    },
+    [setCardImage, setEditingVersion],
+  );
+
+  useFileDropGuard();
 
   return (
     <div data-testid="editor-root" {...marks.attributes} style={rootStyle} className="min-h-screen bg-gray-900">
@@ -181,12 +218,26 @@ export function CardEditorApp(): React.JSX.Element {
             onToggleSettings={toggleSettings}
             onApplySettings={applySettings}
             onSelectFormat={selectFormat}
+            onNewCard={actions.newCard}
+            onImportFile={actions.importFile}
+            onExportJson={actions.exportJson}
+            onExportPng={actions.exportPng}
+            card={card}
+            imageData={imageData}
+            loadedCardId={loadedCardId}
+            onLoadSavedCard={loadSavedCard}
+            onLoadedCardIdChange={setLoadedCardId}
+            onStatusChange={showStatus}
           />
         </div>
         <main className="mx-auto max-w-6xl px-4 py-4 md:p-6">
           <div className="flex flex-col items-center gap-6 lg:flex-row lg:items-start lg:gap-8">
             <div data-testid="image-column" className="portrait-sticky shrink-0 lg:self-start">
-              {restoring ? <LoadingBox /> : <CardImageSlot imageData={imageData} onImageChange={setCardImage} />}
+              {restoring ? <LoadingBox /> : <CardImageSlot
+                  imageData={imageData}
+                  onImageChange={setCardImage}
+                  onPngCardDetected={actions.importDetectedCard}
+                />}
             </div>
             <div data-testid="sections-column" className="flex w-full min-w-0 flex-1 flex-col gap-6">
               <CardSections

@@ -1,5 +1,7 @@
 // Small helpers of the editor root: data URLs as blobs, and the addresses of static page files.
 
+import { readBlobBytes } from '../cardfiles/blobBytes';
+
 /**
  * Decodes a data URL into a blob. The media type is what follows "data:" in the header (the text
  * before the first comma) up to the first ";", or "application/octet-stream" when that is empty or
@@ -24,4 +26,36 @@ export async function dataUrlToBlob(dataUrl: string): Promise<Blob> {
 /** The address of a static file served next to the start page ("icon.svg", "jolly-roger.svg"). */
 export function staticFileUrl(fileName: string): string {
   return `./${fileName}`;
+}
+
+/** Reads a blob as a data URL ("data:<type>;base64,…"). */
+export function blobToDataUrl(blob: Blob): Promise<string> {
+  return new Promise((resolve, reject) => {
+    const reader = new FileReader();
+    reader.onload = () => resolve(reader.result as string);
+    reader.onerror = () => reject(reader.error ?? new Error('Failed to read the image'));
+    reader.readAsDataURL(blob);
+  });
+}
+
+const PNG_DATA_URL_PREFIX = 'data:image/png;base64,';
+const PNG_SIGNATURE = [137, 80, 78, 71, 13, 10, 26, 10];
+
+/**
+ * The portrait a stored data URL stands for, both forms, or null when it is none: only a
+ * "data:image/png;base64," URL whose bytes begin like a PNG counts. Anything else (another image
+ * type, text that is not base64, bytes of something else) gives null, so that the caller drops it
+ * and the portrait panel draws the placeholder instead of keeping an earlier portrait.
+ */
+export async function storedPortrait(dataUrl: unknown): Promise<{ dataUrl: string; blob: Blob } | null> {
+  if (typeof dataUrl !== 'string' || !dataUrl.startsWith(PNG_DATA_URL_PREFIX)) return null;
+  let blob: Blob;
+  try {
+    blob = await dataUrlToBlob(dataUrl);
+  } catch {
+    return null;
+  }
+  const head = await readBlobBytes(blob.slice(0, PNG_SIGNATURE.length));
+  if (head.length < PNG_SIGNATURE.length || PNG_SIGNATURE.some((byte, i) => head[i] !== byte)) return null;
+  return { dataUrl, blob };
 }

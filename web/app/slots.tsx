@@ -3,17 +3,16 @@
 // that component is wired in, the slot draws a stand-in (or nothing).
 
 import type React from 'react';
+import type { EmbeddedCard } from '../cardfiles/pngCard';
 import type { CardLayout, CardRecord } from '../model/card';
 import type { Settings } from '../settings/settings';
 import type { EditorMode } from './editorState';
 
-/**
- * Props of the card image panel (`CardImagePanel`). Its `onPngCardDetected` is the root's
- * `importDetectedCard`, added with the card import.
- */
+/** Props of the card image panel (`CardImagePanel`). */
 export interface CardImageSlotProps {
   readonly imageData: string | null;
   readonly onImageChange: (dataUrl: string, blob: Blob) => void;
+  readonly onPngCardDetected?: (embedded: EmbeddedCard) => void;
 }
 
 const PORTRAIT_BOX = 'h-[240px] w-[160px] rounded-lg border-2 md:h-[288px] md:w-[192px]';
@@ -70,10 +69,4 @@ export function CardSections(_props: CardSectionsProps): React.JSX.Element | nul
   return null;
 }
 
-/**
- * Slot of the footer, 32 px below the main area: the links "Kopimi" (with `staticFileUrl` of
- * "jolly-roger.svg"), "Desktop app" and "Site".
- */
-export function PageFooter(): React.JSX.Element | null {
-  return null;
-}
+export { PageFooter } from './PageFooter';
