@@ -63,6 +63,32 @@ function CornerMarks(): React.JSX.Element {
   );
 }
 
+const ZOOM_BUTTONS = {
+  [-1]: { testId: 'crop-zoom-out', label: 'Zoom out', glyph: '−' },
+  [1]: { testId: 'crop-zoom-in', label: 'Zoom in', glyph: '+' },
+} as const;
+
+function ZoomButton({
+  direction,
+  onStep,
+}: {
+  readonly direction: 1 | -1;
+  readonly onStep: (step: (target: number) => number) => void;
+}): React.JSX.Element {
+  const { testId, label, glyph } = ZOOM_BUTTONS[direction];
+  return (
+    <button
+      type="button"
+      data-testid={testId}
+      aria-label={label}
+      onClick={() => onStep((target) => stepZoom(target, direction))}
+      className={`h-10 w-10 rounded-full text-xl font-bold ${RAISED_BUTTON}`}
+    >
+      {glyph}
+    </button>
+  );
+}
+
 export function ImageCropDialog({ imageData, onCrop, onCancel }: ImageCropDialogProps): React.JSX.Element {
   const image = useDecodedImage(imageData);
   const [presetKey, setPresetKey] = useState<CropPresetKey>(DEFAULT_CROP_PRESET);
@@ -259,27 +285,11 @@ export function ImageCropDialog({ imageData, onCrop, onCancel }: ImageCropDialog
           </div>
         </div>
         <div className="mb-2 flex items-center justify-center gap-4 px-4">
-          <button
-            type="button"
-            data-testid="crop-zoom-out"
-            aria-label="Zoom out"
-            onClick={() => setTargetZoom((target) => stepZoom(target, -1))}
-            className={`h-10 w-10 rounded-full text-xl font-bold ${RAISED_BUTTON}`}
-          >
-            −
-          </button>
+          <ZoomButton direction={-1} onStep={setTargetZoom} />
           <span data-testid="crop-zoom-value" className="w-16 text-center text-sm text-[#a3a3a3]">
             {zoomPercent(targetZoom)}
           </span>
-          <button
-            type="button"
-            data-testid="crop-zoom-in"
-            aria-label="Zoom in"
-            onClick={() => setTargetZoom((target) => stepZoom(target, 1))}
-            className={`h-10 w-10 rounded-full text-xl font-bold ${RAISED_BUTTON}`}
-          >
-            +
-          </button>
+          <ZoomButton direction={1} onStep={setTargetZoom} />
         </div>
         <div className="flex gap-3 border-t border-gray-700 p-4">
           <button
