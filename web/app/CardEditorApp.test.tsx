@@ -15,6 +15,13 @@ vi.mock('./slots', async (importOriginal) => ({
   ),
 }));
 
+// jsdom has no canvas: the portrait panel's placeholder stays pending, as where a browser gives no
+// drawing surface.
+vi.mock('../cardfiles/images', async (importOriginal) => ({
+  ...(await importOriginal<typeof import('../cardfiles/images')>()),
+  createPlaceholderImage: () => new Promise<Blob>(() => undefined),
+}));
+
 const originalSetItem = Storage.prototype.setItem;
 
 function storeSettings(patch: Partial<Settings>): void {
@@ -194,5 +201,56 @@ describe('a failing auto-save', () => {
       `Auto-saved ${new Date(2030, 0, 1, 10, 1, 1, 500).toLocaleTimeString()}`,
     );
     expect(JSON.parse(localStorage.getItem(AUTOSAVE_STORAGE_KEY) ?? '').cardData.name).toBe('Mira L');
+  });
+});
+
+describe('loading a saved card', () => {
+  const PNG_1X1 =
+    'data:image/png;base64,iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mP8z8BQDwAEhQGAhKmMIQAAAABJRU5ErkJggg==';
+
+  it.each([
+    ['not base64', 'data:image/png;base64,@@@'],
+    ['another image type', 'data:image/jpeg;base64,/9j/4AAQ'],
+    ['bytes that are no PNG', 'data:image/png;base64,AAAA'],
+    ['no portrait', null],
+  ])('with a portrait that is %s never keeps the previous portrait behind the loaded card', async (_label, imageData) => {
+    storeSettings({ allowOtherFormats: false });
+    localStorage.setItem(
+      AUTOSAVE_STORAGE_KEY,
+      JSON.stringify({ cardData: { ...createEmptyCard(), name: 'Before' }, version: 'v1', imageData: PNG_1X1, loadedCardId: null, savedAt: 1 }),
+    );
+    localStorage.setItem(
+      'character-card-editor-saved-cards',
+      JSON.stringify([{ id: '7', name: 'Stored', cardData: { ...createEmptyCard(), name: 'Loaded' }, version: 'v3', imageData, savedAt: 5 }]),
+    );
+    await startEditor();
+    expect(screen.getByAltText('Character card')).toHaveAttribute('src', PNG_1X1);
+
+    fireEvent.click(screen.getByTestId('saved-cards-toggle'));
+    fireEvent.click(screen.getByTestId('saved-card-7'));
+    await act(async () => {
+      await vi.runOnlyPendingTimersAsync();
+    });
+    expect(screen.getByTestId('name-input')).toHaveValue('Loaded');
+    expect(screen.getByTestId('editing-layout')).toHaveTextContent('V1'); // other formats are locked
+    expect(screen.queryByAltText('Character card')).toBeNull();
+    fireEvent.click(screen.getByRole('button', { name: 'Export PNG' }));
+    expect(screen.getByTestId('status-message')).toHaveTextContent('Please add an image first');
+    act(() => vi.advanceTimersByTime(500));
+    expect(JSON.parse(autosaveWrites().at(-1) ?? '')).toMatchObject({ imageData: null, loadedCardId: '7' });
+  });
+});
+
+describe('files dropped on the page', () => {
+  it.each([
+    ['a file outside any drop zone', ['Files'], false],
+    ['text dragged into a text box', ['text/plain'], true],
+  ])('%s: default handling %s', async (_label, types, allowed) => {
+    await startEditor();
+    const target = screen.getByTestId('sections-column');
+    const dataTransfer = { types, dropEffect: 'copy' };
+    expect(fireEvent.dragOver(target, { dataTransfer })).toBe(allowed);
+    expect(fireEvent.drop(target, { dataTransfer })).toBe(allowed);
+    if (!allowed) expect(dataTransfer.dropEffect).toBe('none');
   });
 });

@@ -23,7 +23,8 @@ import {
 import { MenuBar } from './MenuBar';
 import { dataUrlToBlob, storedPortrait } from './pageFiles';
 import type { SavedCardRecord } from './savedCards';
-import { CardImageSlot, CardSections, LoadingBox, PageFooter } from './slots';
+import { CardImagePanel } from '../image/CardImagePanel';
+import { CardSections, LoadingBox, PageFooter } from './slots';
 import { StatusMessage } from './StatusMessage';
 import { completeStoredCard, readStoredState } from './storedCard';
 import { useFileDropGuard } from './useFileDropGuard';
@@ -233,11 +234,15 @@ export function CardEditorApp(): React.JSX.Element {
         <main className="mx-auto max-w-6xl px-4 py-4 md:p-6">
           <div className="flex flex-col items-center gap-6 lg:flex-row lg:items-start lg:gap-8">
             <div data-testid="image-column" className="portrait-sticky shrink-0 lg:self-start">
-              {restoring ? <LoadingBox /> : <CardImageSlot
+              {restoring ? (
+                <LoadingBox />
+              ) : (
+                <CardImagePanel
                   imageData={imageData}
                   onImageChange={setCardImage}
                   onPngCardDetected={actions.importDetectedCard}
-                />}
+                />
+              )}
             </div>
             <div data-testid="sections-column" className="flex w-full min-w-0 flex-1 flex-col gap-6">
               <CardSections

@@ -1,19 +1,11 @@
-// Places in the page that other parts of the editor fill: the card image panel and the card
-// sections. Each slot has the props the root hands to the component that belongs there; until
-// that component is wired in, the slot draws a stand-in (or nothing).
+// Places in the page that other parts of the editor fill: the card sections. Each slot has the
+// props the root hands to the component that belongs there; until that component is wired in, the
+// slot draws a stand-in (or nothing). Also the box shown in the image column while restoring.
 
 import type React from 'react';
-import type { EmbeddedCard } from '../cardfiles/pngCard';
 import type { CardLayout, CardRecord } from '../model/card';
 import type { Settings } from '../settings/settings';
 import type { EditorMode } from './editorState';
-
-/** Props of the card image panel (`CardImagePanel`). */
-export interface CardImageSlotProps {
-  readonly imageData: string | null;
-  readonly onImageChange: (dataUrl: string, blob: Blob) => void;
-  readonly onPngCardDetected?: (embedded: EmbeddedCard) => void;
-}
 
 const PORTRAIT_BOX = 'h-[240px] w-[160px] rounded-lg border-2 md:h-[288px] md:w-[192px]';
 
@@ -25,20 +17,6 @@ export function LoadingBox(): React.JSX.Element {
       className={`flex items-center justify-center border-gray-700 bg-gray-800 text-[#737373] ${PORTRAIT_BOX}`}
     >
       Loading...
-    </div>
-  );
-}
-
-/**
- * Slot of `CardImagePanel` (`imageData`, `onImageChange`, `onPngCardDetected`). Stand-in: the
- * portrait as it is held, without picking, dropping or the placeholder portrait.
- */
-export function CardImageSlot({ imageData }: CardImageSlotProps): React.JSX.Element {
-  return (
-    <div className={`flex items-center justify-center overflow-hidden border-gray-700 bg-gray-800 ${PORTRAIT_BOX}`}>
-      {imageData?.startsWith('data:image/png;base64,') && (
-        <img src={imageData} alt="Character card" className="max-h-full max-w-full object-contain" />
-      )}
     </div>
   );
 }
