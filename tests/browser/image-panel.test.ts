@@ -1,0 +1,170 @@
+// The card image panel in Chromium: the preview box fitted to real portraits at both viewport
+// widths, the real placeholder portrait, and the pick paths for JPEG and PNG files with and
+// without a card, answered through the browser's own confirmation box.
+import { describe, expect, it } from 'vitest';
+import { writeCardToPngBytes } from '../../web/cardfiles/pngCard';
+import { testPng } from '../../web/cardfiles/testPng';
+import { createEmptyCard } from '../../web/model/card';
+import { openPanel, reportedImage, reportKinds, waitForReports, type PanelWindow } from './fixtures/imagePanel';
+import { importInPage } from './fixtures/pageModules';
+import { useBrowser } from './harness';
+import type * as PngCard from '../../web/cardfiles/pngCard';
+
+const fx = useBrowser();
+
+const QUESTION =
+  'Character information detected\n\n' +
+  "Would you like to import this image's information?\n\n" +
+  'This action will replace all fields of this character.';
+const PLAIN_PNG = Buffer.from(testPng({ width: 30, height: 45 }));
+const CARD = { ...createEmptyCard(), name: 'Mira', personality: 'Calm' };
+const CARD_PNG = Buffer.from(writeCardToPngBytes(PLAIN_PNG, CARD, 'v3'));
+
+describe('preview box', () => {
+  it.each([
+    // portrait, narrow box (below 768 px), wide box (from 768 px)
+    [[1000, 1000], [160, 160], [192, 192]],
+    [[2000, 1000], [160, 80], [192, 96]],
+    [[400, 600], [160, 240], [192, 288]],
+    [[300, 900], [80, 240], [96, 288]],
+  ] as const)('fits a %j portrait into %j and %j, following the viewport live', async (size, narrow, wide) => {
+    const page = await openPanel(fx, { pattern: size }, { viewport: { width: 700, height: 800 } });
+    const box = page.getByTestId('card-image-preview');
+    const boxSize = async () => {
+      const b = (await box.boundingBox())!;
+      return [b.width, b.height];
+    };
+    await expect.poll(boxSize).toEqual(narrow);
+    await page.setViewportSize({ width: 800, height: 800 });
+    await expect.poll(boxSize).toEqual(wide);
+    await page.setViewportSize({ width: 767, height: 800 });
+    await expect.poll(boxSize).toEqual(narrow);
+    // The crop button sits over the top right corner, 8 px out on both sides.
+    const button = (await page.getByTestId('crop-image-button').boundingBox())!;
+    const b = (await box.boundingBox())!;
+    expect([button.width, button.height]).toEqual([32, 32]);
+    expect(button.y).toBeCloseTo(b.y - 8, 5);
+    expect(button.x + button.width).toBeCloseTo(b.x + b.width + 8, 5);
+  });
+
+  it('draws the real placeholder portrait (400 x 600) for an empty card and fits it', async () => {
+    const page = await openPanel(fx, { none: true });
+    await waitForReports(page, 1);
+    const image = await reportedImage(page, 0, [[10, 10], [30, 10]]);
+    expect([image.type, image.width, image.height]).toEqual(['image/png', 400, 600]);
+    expect(image.dataUrl.startsWith('data:image/png;base64,')).toBe(true);
+    // The lighter checker square at (10, 10), a plain one at (30, 10).
+    expect(image.pixels[0][0]).toBeGreaterThan(image.pixels[1][0]);
+    await expect.poll(async () => (await page.getByTestId('card-image-preview').boundingBox())?.height).toBe(288);
+    expect(await reportKinds(page)).toEqual(['image']);
+  });
+});
+
+describe('pick paths', () => {
+  it('turns a picked JPEG into a PNG portrait of the same size, without a question', async () => {
+    const page = await openPanel(fx, { pattern: [40, 60] });
+    const dialogs: string[] = [];
+    page.on('dialog', (d) => void (dialogs.push(d.message()), d.accept()));
+    const jpeg = await page.evaluate(async () => {
+      const canvas = document.createElement('canvas');
+      canvas.width = 120;
+      canvas.height = 90;
+      const ctx = canvas.getContext('2d')!;
+      ctx.fillStyle = '#20a040';
+      ctx.fillRect(0, 0, 120, 90);
+      const blob = await new Promise<Blob | null>((r) => canvas.toBlob(r, 'image/jpeg', 0.95));
+      return Array.from(new Uint8Array(await blob!.arrayBuffer()));
+    });
+    await page
+      .getByTestId('card-image-input')
+      .setInputFiles({ name: 'photo.jpg', mimeType: 'image/jpeg', buffer: Buffer.from(jpeg) });
+    await waitForReports(page, 1);
+    const image = await reportedImage(page, -1, [[60, 45]]);
+    expect([image.type, image.width, image.height]).toEqual(['image/png', 120, 90]);
+    expect(image.dataUrl.startsWith('data:image/png;base64,')).toBe(true);
+    const [r, g, b] = image.pixels[0];
+    expect(Math.abs(r - 0x20) + Math.abs(g - 0xa0) + Math.abs(b - 0x40)).toBeLessThan(12);
+    expect(dialogs).toEqual([]);
+    expect(await reportKinds(page)).toEqual(['image']);
+  });
+
+  it('asks nothing for a card inside a file declared as JPEG: only its pixels are taken', async () => {
+    const page = await openPanel(fx, { pattern: [40, 60] });
+    const dialogs: string[] = [];
+    page.on('dialog', (d) => void (dialogs.push(d.message()), d.accept()));
+    await page
+      .getByTestId('card-image-input')
+      .setInputFiles({ name: 'card.jpg', mimeType: 'image/jpeg', buffer: CARD_PNG });
+    await waitForReports(page, 1);
+    expect(dialogs).toEqual([]);
+    await importInPage(page, '/cardfiles/pngCard.ts');
+    const found = await page.evaluate(async () => {
+      const w = window as unknown as PanelWindow & { __modules: Record<string, typeof PngCard> };
+      const report = w.__panel.reports[0];
+      const read = w.__modules['/cardfiles/pngCard.ts'].readCardFromPng;
+      return report.kind === 'image' ? ((await read(report.blob)) ?? null) : 'no image';
+    });
+    expect(found).toBeNull();
+    expect((await reportedImage(page, 0)).width).toBe(30);
+  });
+
+  it.each([
+    ['yes', true, ['card', 'image']],
+    ['no', false, ['image']],
+  ] as const)('a PNG with a card, answered %s', async (_answer, accept, kinds) => {
+    const page = await openPanel(fx, { pattern: [40, 60] });
+    const dialogs: string[] = [];
+    page.on('dialog', (d) => {
+      dialogs.push(`${d.type()}: ${d.message()}`);
+      void (accept ? d.accept() : d.dismiss());
+    });
+    await page
+      .getByTestId('card-image-input')
+      .setInputFiles({ name: 'card.png', mimeType: 'image/png', buffer: CARD_PNG });
+    await waitForReports(page, kinds.length);
+    expect(dialogs).toEqual([`confirm: ${QUESTION}`]);
+    expect(await reportKinds(page)).toEqual(kinds);
+    const reports = await page.evaluate(() =>
+      (window as unknown as PanelWindow).__panel.reports.map((r) =>
+        r.kind === 'card' ? { version: r.embedded.detectedVersion, card: r.embedded.card } : { dataUrl: r.dataUrl },
+      ),
+    );
+    if (accept) {
+      expect(reports[0]).toMatchObject({ version: 'v3', card: { spec: 'chara_card_v3', data: { name: 'Mira', personality: 'Calm' } } });
+    }
+    // The portrait is that same PNG, card and all.
+    expect(reports.at(-1)).toEqual({ dataUrl: `data:image/png;base64,${CARD_PNG.toString('base64')}` });
+  });
+
+  it('takes a PNG without a card without a question', async () => {
+    const page = await openPanel(fx, { pattern: [40, 60] });
+    const dialogs: string[] = [];
+    page.on('dialog', (d) => void (dialogs.push(d.message()), d.accept()));
+    await page
+      .getByTestId('card-image-input')
+      .setInputFiles({ name: 'plain.png', mimeType: 'image/png', buffer: PLAIN_PNG });
+    await waitForReports(page, 1);
+    expect(dialogs).toEqual([]);
+    const image = await reportedImage(page, 0);
+    expect([image.width, image.height]).toEqual([30, 45]);
+    // The box re-fits to the new portrait: 30 x 45 is 2 : 3.
+    await expect.poll(async () => (await page.getByTestId('card-image-preview').boundingBox())?.width).toBe(192);
+  });
+
+  it('a file dropped on the box is taken, with the browser default prevented', async () => {
+    const page = await openPanel(fx, { pattern: [40, 60] });
+    const prevented = await page.evaluate(async (bytes) => {
+      const transfer = new DataTransfer();
+      transfer.items.add(new File([new Uint8Array(bytes)], 'plain.png', { type: 'image/png' }));
+      const box = document.querySelector('[data-testid="card-image-preview"]')!;
+      const over = new DragEvent('dragover', { dataTransfer: transfer, bubbles: true, cancelable: true });
+      box.dispatchEvent(over);
+      const drop = new DragEvent('drop', { dataTransfer: transfer, bubbles: true, cancelable: true });
+      box.dispatchEvent(drop);
+      return [over.defaultPrevented, drop.defaultPrevented];
+    }, Array.from(PLAIN_PNG));
+    expect(prevented).toEqual([true, true]);
+    await waitForReports(page, 1);
+    expect((await reportedImage(page, 0)).width).toBe(30);
+  });
+});
