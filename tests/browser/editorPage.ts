@@ -1,0 +1,103 @@
+// Test-side helpers for the real editor page: open it with given storage, fill local storage to its
+// quota, pick a file in the import picker, and read the status line and the auto-saved state.
+import type { Download, Page } from 'playwright-core';
+import { expect } from 'vitest';
+import { parseJson } from '../../web/model/json';
+import type { BrowserFixture } from './harness';
+
+export const AUTOSAVE_KEY = 'character-card-editor-state';
+export const SAVED_CARDS_KEY = 'character-card-editor-saved-cards';
+
+// A 1x1 PNG.
+export const PNG_1X1_BASE64 =
+  'iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mP8z8BQDwAEhQGAhKmMIQAAAABJRU5ErkJggg==';
+export const PNG_1X1 = `data:image/png;base64,${PNG_1X1_BASE64}`;
+
+/**
+ * Fills local storage until not even one more character fits: filler values of halving size,
+ * each under a key of its own so that no write copies what is already stored. Runs in the page.
+ */
+export function fillLocalStorage(page: Page): Promise<void> {
+  return page.evaluate(() => {
+    let n = 0;
+    for (let chunk = 1 << 21; chunk >= 1; ) {
+      try {
+        localStorage.setItem(`test-filler-${n}`, 'x'.repeat(chunk));
+        n += 1;
+      } catch {
+        chunk >>= 1;
+      }
+    }
+  });
+}
+
+/** Removes what `fillLocalStorage` stored. */
+export function emptyFiller(page: Page): Promise<void> {
+  return page.evaluate(() => {
+    for (const key of Object.keys(localStorage)) if (key.startsWith('test-filler-')) localStorage.removeItem(key);
+  });
+}
+
+export interface EditorOptions {
+  readonly storage?: Readonly<Record<string, string>>;
+  readonly viewport?: { readonly width: number; readonly height: number };
+}
+
+/** The editor page on the given storage, once its portrait (the placeholder, if none) is shown. */
+export async function openEditor(fx: BrowserFixture, options: EditorOptions = {}): Promise<Page> {
+  const page = await fx.newPage();
+  await page.setViewportSize(options.viewport ?? { width: 1280, height: 900 });
+  await page.evaluate((storage) => {
+    localStorage.clear();
+    for (const [key, value] of Object.entries(storage)) localStorage.setItem(key, value);
+  }, options.storage ?? {});
+  await page.goto(fx.baseUrl() + '/');
+  await page.getByTestId('editor-root').waitFor();
+  await page.getByAltText('Character card').waitFor();
+  return page;
+}
+
+/** Picks a file in the header's import picker. */
+export function pickFile(page: Page, name: string, mimeType: string, bytes: Uint8Array | string): Promise<void> {
+  const buffer = typeof bytes === 'string' ? Buffer.from(bytes, 'utf8') : Buffer.from(bytes);
+  return page.getByTestId('import-file-input').setInputFiles({ name, mimeType, buffer });
+}
+
+/** Answers the next browser confirmation box, recording its text. */
+export function answerNextConfirm(page: Page, yes: boolean): Promise<string> {
+  return new Promise((resolve) => {
+    page.once('dialog', (dialog) => {
+      resolve(dialog.message());
+      void (yes ? dialog.accept() : dialog.dismiss());
+    });
+  });
+}
+
+/** Waits until the status line shows `text`. */
+export async function expectStatus(page: Page, text: string): Promise<void> {
+  await expect.poll(() => page.getByTestId('status-message').textContent()).toBe(text);
+}
+
+/** The stored value of a key, parsed keeping member order; null when absent. */
+export async function storedJson<T = unknown>(page: Page, key: string): Promise<T | null> {
+  const text = await page.evaluate((k) => localStorage.getItem(k), key);
+  return text === null ? null : (parseJson(text) as T);
+}
+
+/** The auto-saved working card once it satisfies `check` (auto-save writes 500 ms after a change). */
+export async function autosavedCard(page: Page, check: (card: Record<string, unknown>) => boolean): Promise<Record<string, unknown>> {
+  let card: Record<string, unknown> = {};
+  await expect
+    .poll(async () => {
+      card = (await storedJson<{ cardData: Record<string, unknown> }>(page, AUTOSAVE_KEY))?.cardData ?? {};
+      return check(card);
+    })
+    .toBe(true);
+  return card;
+}
+
+/** Clicks a button and returns the download it starts. */
+export async function downloadFrom(page: Page, button: string): Promise<Download> {
+  const [download] = await Promise.all([page.waitForEvent('download'), page.getByRole('button', { name: button, exact: true }).click()]);
+  return download;
+}
