@@ -288,13 +288,24 @@ describe('Apply Crop and Cancel', () => {
     expect(dataUrl).toBe(`data:image/png;base64,${btoa(`png ${size[0]}x${size[1]}`)}`);
   });
 
-  it('while the zoom still eases, snaps to the target and redraws before encoding', async () => {
+  it.each([
+    ['two frames into the easing', 2],
+    ['in the same task as the zoom press', 0],
+  ])('%s, snaps to the target zoom and redraws before encoding', async (_name, framesRun) => {
     const { onCrop } = openDialog();
     await decode([800, 600]);
-    click('crop-zoom-in');
-    runFrames(2);
-    expect(lastDraw()[2]).toBeLessThan(800 * 1.1);
-    await act(async () => click('crop-apply'));
+    if (framesRun > 0) {
+      click('crop-zoom-in');
+      runFrames(framesRun);
+      expect(lastDraw()[2]).toBeLessThan(800 * 1.1);
+      await act(async () => click('crop-apply'));
+    } else {
+      // Both clicks before React draws the new target.
+      await act(async () => {
+        click('crop-zoom-in');
+        click('crop-apply');
+      });
+    }
     await vi.waitFor(() => expect(onCrop).toHaveBeenCalledTimes(1));
     const encodeAt = ops.findIndex((o) => o.op === 'toBlob');
     const drawnBefore = ops.slice(0, encodeAt).filter((o) => o.op === 'drawImage').at(-1)!.args;

@@ -99,10 +99,24 @@ export function ImageCropDialog({ imageData, onCrop, onCancel }: ImageCropDialog
 
   const canvasRef = useRef<HTMLCanvasElement>(null);
   const viewRef = useRef<HTMLDivElement>(null);
+  // The latest zooms and pan, for handlers that run before React has drawn the last change (two
+  // clicks in one task, a display frame).
   const shownRef = useRef(shownZoom);
-  shownRef.current = shownZoom;
+  const targetRef = useRef(targetZoom);
   const panRef = useRef(pan);
-  panRef.current = pan;
+  const showZoom = useCallback((zoom: number): void => {
+    shownRef.current = zoom;
+    setShownZoom(zoom);
+  }, []);
+  const changeTarget = useCallback((next: number | ((target: number) => number)): void => {
+    const zoom = typeof next === 'function' ? next(targetRef.current) : next;
+    targetRef.current = zoom;
+    setTargetZoom(zoom);
+  }, []);
+  const movePan = useCallback((next: Point): void => {
+    panRef.current = next;
+    setPan(next);
+  }, []);
   const dragging = useRef(false);
   const anchor = useRef<Point>(ORIGIN);
   const pinchDistance = useRef<number | null>(null);
@@ -114,12 +128,12 @@ export function ImageCropDialog({ imageData, onCrop, onCancel }: ImageCropDialog
   useLayoutEffect(() => {
     if (!image) return;
     const cover = coverZoom(image.size, preset);
-    setTargetZoom(cover);
+    changeTarget(cover);
     if (firstFit.current) {
       firstFit.current = false;
-      setShownZoom(cover);
+      showZoom(cover);
     }
-  }, [image, preset]);
+  }, [image, preset, changeTarget, showZoom]);
   // A new image is fitted from its first frame again.
   useEffect(() => {
     firstFit.current = true;
@@ -129,8 +143,7 @@ export function ImageCropDialog({ imageData, onCrop, onCancel }: ImageCropDialog
   useEffect(() => {
     const tick = (): void => {
       const next = easeZoom(shownRef.current, targetZoom);
-      shownRef.current = next;
-      setShownZoom(next);
+      showZoom(next);
       frame.current = next === targetZoom ? null : requestAnimationFrame(tick);
     };
     if (shownRef.current !== targetZoom) frame.current = requestAnimationFrame(tick);
@@ -138,7 +151,7 @@ export function ImageCropDialog({ imageData, onCrop, onCancel }: ImageCropDialog
       if (frame.current !== null) cancelAnimationFrame(frame.current);
       frame.current = null;
     };
-  }, [targetZoom]);
+  }, [targetZoom, showZoom]);
 
   const draw = useCallback(
     (zoom: number): void => {
@@ -156,16 +169,16 @@ export function ImageCropDialog({ imageData, onCrop, onCancel }: ImageCropDialog
     if (!view) return undefined;
     const onWheel = (event: WheelEvent): void => {
       event.preventDefault();
-      setTargetZoom((target) => wheelZoom(target, event.deltaY));
+      changeTarget((target) => wheelZoom(target, event.deltaY));
     };
     view.addEventListener('wheel', onWheel, { passive: false });
     return () => view.removeEventListener('wheel', onWheel);
-  }, []);
+  }, [changeTarget]);
 
   const choosePreset = (key: CropPresetKey): void => {
     if (key === presetKey) return;
     setPresetKey(key);
-    setPan(ORIGIN);
+    movePan(ORIGIN);
   };
 
   const startDrag = (point: Point): void => {
@@ -173,7 +186,7 @@ export function ImageCropDialog({ imageData, onCrop, onCancel }: ImageCropDialog
     anchor.current = { x: point.x - panRef.current.x, y: point.y - panRef.current.y };
   };
   const moveDrag = (point: Point): void => {
-    if (dragging.current) setPan({ x: point.x - anchor.current.x, y: point.y - anchor.current.y });
+    if (dragging.current) movePan({ x: point.x - anchor.current.x, y: point.y - anchor.current.y });
   };
   const endDrag = (): void => {
     dragging.current = false;
@@ -191,9 +204,8 @@ export function ImageCropDialog({ imageData, onCrop, onCancel }: ImageCropDialog
       const distance = touchDistance(touchPoint(event.touches[0]), touchPoint(event.touches[1]));
       const zoom = pinchZoom(shownRef.current, pinchDistance.current, distance);
       pinchDistance.current = distance;
-      shownRef.current = zoom;
-      setShownZoom(zoom);
-      setTargetZoom(zoom);
+      showZoom(zoom);
+      changeTarget(zoom);
     }
   };
   const onTouchEnd = (): void => {
@@ -207,9 +219,8 @@ export function ImageCropDialog({ imageData, onCrop, onCancel }: ImageCropDialog
     // A zoom still easing is finished first, so the result is what the percentage promises.
     if (frame.current !== null) cancelAnimationFrame(frame.current);
     frame.current = null;
-    shownRef.current = targetZoom;
-    setShownZoom(targetZoom);
-    draw(targetZoom);
+    showZoom(targetRef.current);
+    draw(targetRef.current);
     const blob = await canvasPngBlob(canvas);
     if (!blob) return; // nothing to hand back: the dialog stays open
     let dataUrl: string;
@@ -285,11 +296,11 @@ export function ImageCropDialog({ imageData, onCrop, onCancel }: ImageCropDialog
           </div>
         </div>
         <div className="mb-2 flex items-center justify-center gap-4 px-4">
-          <ZoomButton direction={-1} onStep={setTargetZoom} />
+          <ZoomButton direction={-1} onStep={changeTarget} />
           <span data-testid="crop-zoom-value" className="w-16 text-center text-sm text-[#a3a3a3]">
             {zoomPercent(targetZoom)}
           </span>
-          <ZoomButton direction={1} onStep={setTargetZoom} />
+          <ZoomButton direction={1} onStep={changeTarget} />
         </div>
         <div className="flex gap-3 border-t border-gray-700 p-4">
           <button

@@ -1,0 +1,138 @@
+// The crop dialog in Chromium, opened from the portrait panel: the output sizes of the presets,
+// what a pan and a zoom do to the output pixels, transparency kept, the wheel, and "Apply Crop"
+// while the zoom still eases.
+import type { Page } from 'playwright-core';
+import { describe, expect, it } from 'vitest';
+import { openPanel, reportedImage, reportKinds, waitForReports, type StartImage } from './fixtures/imagePanel';
+import { useBrowser } from './harness';
+
+const fx = useBrowser();
+
+const RED = [255, 0, 0, 255];
+const BLUE = [0, 0, 255, 255];
+const GREEN = [0, 255, 0, 255];
+const FILL = [0x1f, 0x29, 0x37, 255];
+const CLEAR = [0, 0, 0, 0];
+
+type Action = 'square' | 'zoom-in' | 'zoom-out' | 'drag-right-100' | 'drag-down-50';
+
+/** Opens the crop dialog over the panel's portrait and waits until the image has loaded. */
+async function openCrop(start: StartImage): Promise<Page> {
+  const page = await openPanel(fx, start);
+  await page.getByTestId('crop-image-button').click();
+  await page.locator('[data-testid="crop-apply"]:enabled').waitFor();
+  return page;
+}
+
+async function act(page: Page, action: Action): Promise<void> {
+  if (action === 'square') return page.getByTestId('crop-preset-square').click();
+  if (action === 'zoom-in' || action === 'zoom-out') return page.getByTestId(`crop-${action}`).click();
+  const view = (await page.getByTestId('crop-view').boundingBox())!;
+  const [dx, dy] = action === 'drag-right-100' ? [100, 0] : [0, 50];
+  const x = view.x + 40;
+  const y = view.y + 40;
+  await page.mouse.move(x, y);
+  await page.mouse.down();
+  await page.mouse.move(x + dx / 2, y + dy / 2);
+  await page.mouse.move(x + dx, y + dy);
+  await page.mouse.up();
+}
+
+/** Applies the crop and returns the reported output with the chosen pixels. */
+async function apply(page: Page, points: readonly (readonly [number, number])[]) {
+  const before = (await reportKinds(page)).length;
+  await page.getByTestId('crop-apply').click();
+  await waitForReports(page, before + 1);
+  await page.getByTestId('crop-dialog').waitFor({ state: 'detached' });
+  return reportedImage(page, -1, points);
+}
+
+describe('crop output', () => {
+  it.each([
+    ['Portrait', [], [400, 600], 192],
+    ['Square', ['square'], [600, 600], 192],
+  ] as const)('"%s" gives a PNG of its own size whatever the image size', async (_name, actions, size, boxWidth) => {
+    const page = await openCrop({ pattern: [1000, 1500] });
+    for (const a of actions) await act(page, a);
+    const out = await apply(page, []);
+    expect([out.type, out.width, out.height]).toEqual(['image/png', ...size]);
+    expect(out.dataUrl.startsWith('data:image/png;base64,')).toBe(true);
+    // The portrait is replaced by the crop and the box re-fits to it.
+    await expect
+      .poll(async () => (await page.getByTestId('card-image-preview').boundingBox())?.height)
+      .toBe(size[0] === size[1] ? boxWidth : 288);
+  });
+
+  // An 800 x 600 image fits the portrait output at zoom 1: image x 200..600 is shown, so the red
+  // half ends at output x 200; the green band covers the top 100 rows.
+  it.each<[string, Action[], [number, number][], number[][]]>([
+    ['as fitted', [], [[150, 300], [250, 300], [200, 50], [150, 150]], [RED, BLUE, GREEN, RED]],
+    ['panned 100 px right', ['drag-right-100'], [[250, 300], [350, 300], [20, 50]], [RED, BLUE, GREEN]],
+    ['panned 50 px down', ['drag-down-50'], [[150, 20], [150, 140], [150, 160]], [FILL, GREEN, RED]],
+    // Zoom 0.8: the picture is 640 x 480, centred, so 60 rows of fill above and below.
+    ['zoomed out one step', ['zoom-out'], [[200, 30], [200, 90], [200, 580], [150, 300]], [FILL, GREEN, FILL, RED]],
+    // Zoom 1.2: 960 x 720 from y -60; the band now ends at row 60.
+    ['zoomed in one step', ['zoom-in'], [[150, 50], [150, 70], [150, 300]], [GREEN, RED, RED]],
+  ])('the output %s', async (_name, actions, points, pixels) => {
+    const page = await openCrop({ pattern: [800, 600], band: 100 });
+    for (const a of actions) await act(page, a);
+    const out = await apply(page, points);
+    expect(out.pixels).toEqual(pixels);
+  });
+
+  it.each<[string, Action[], [number, number][], number[][]]>([
+    ['fitted', [], [[10, 10], [200, 300], [390, 590]], [CLEAR, CLEAR, CLEAR]],
+    ['zoomed out', ['zoom-out'], [[200, 30], [200, 300], [200, 580]], [FILL, CLEAR, FILL]],
+  ])('keeps a transparent portrait transparent when %s; only the uncovered part is filled', async (_n, actions, points, pixels) => {
+    const page = await openCrop({ transparent: [800, 600] });
+    for (const a of actions) await act(page, a);
+    const out = await apply(page, points);
+    expect(out.pixels).toEqual(pixels);
+  });
+
+  it('"Apply Crop" while the zoom still eases uses the target zoom', async () => {
+    const page = await openCrop({ pattern: [800, 600], band: 100 });
+    // Both presses in one task: not a single display frame of easing has run.
+    await page.evaluate(() => {
+      const button = (id: string) => document.querySelector<HTMLButtonElement>(`[data-testid="${id}"]`)!;
+      button('crop-zoom-in').click();
+      button('crop-apply').click();
+    });
+    await waitForReports(page, 1);
+    const out = await reportedImage(page, -1, [[150, 50], [150, 70]]);
+    expect(out.pixels).toEqual([GREEN, RED]); // drawn at 1.2, not at the shown 1.0
+  });
+});
+
+describe('crop view', () => {
+  it('a wheel step over the view zooms by 10 % without scrolling the page behind', async () => {
+    const page = await openCrop({ pattern: [800, 600] });
+    await page.evaluate(() => {
+      document.body.style.height = '4000px';
+    });
+    const value = page.getByTestId('crop-zoom-value');
+    const view = (await page.getByTestId('crop-view').boundingBox())!;
+    await page.mouse.move(view.x + view.width / 2, view.y + view.height / 2);
+    await expect.poll(() => value.textContent()).toBe('100%');
+    await page.mouse.wheel(0, 120);
+    await expect.poll(() => value.textContent()).toBe('90%');
+    await page.mouse.wheel(0, -120);
+    await page.mouse.wheel(0, -120);
+    await expect.poll(() => value.textContent()).toBe('110%');
+    expect(await page.evaluate(() => window.scrollY)).toBe(0);
+  });
+
+  it.each([
+    ['Portrait', [], 200],
+    ['Square', ['square'], 300],
+  ] as const)('the %s view has the output proportions, 300 CSS pixels high', async (_name, actions, width) => {
+    const page = await openCrop({ pattern: [800, 600] });
+    for (const a of actions) await act(page, a);
+    await expect
+      .poll(async () => {
+        const b = (await page.getByTestId('crop-canvas').boundingBox())!;
+        return [Math.round(b.width), Math.round(b.height)];
+      })
+      .toEqual([width - 4, 296]);
+  });
+});
