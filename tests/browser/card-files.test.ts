@@ -37,11 +37,11 @@ const V3_SOURCE =
   '"character_book":{"name":"lore","extensions":{},"entries":[{"keys":["k"],"content":"c","extensions":{},"enabled":true,"insertion_order":0}]}}}';
 const V3_CARD: CardRecord = normalizeImportedCard(parseJson(V3_SOURCE));
 
-const LAYOUTS: readonly { layout: CardLayout; label: string; json: (card: CardRecord) => unknown; keyword: string }[] = [
-  { layout: 'v1', label: 'V1', json: toV1, keyword: 'chara' },
-  { layout: 'v1x', label: 'V1 Exp', json: toV1x, keyword: 'chara' },
-  { layout: 'v2', label: 'V2', json: toV2, keyword: 'chara' },
-  { layout: 'v3', label: 'V3', json: toV3, keyword: 'ccv3' },
+const LAYOUTS: readonly { label: string; json: (card: CardRecord) => unknown; keyword: string }[] = [
+  { label: 'V1', json: toV1, keyword: 'chara' },
+  { label: 'V1 Exp', json: toV1x, keyword: 'chara' },
+  { label: 'V2', json: toV2, keyword: 'chara' },
+  { label: 'V3', json: toV3, keyword: 'ccv3' },
 ];
 
 const portraitBytes = (): Uint8Array => new Uint8Array(Buffer.from(PNG_1X1_BASE64, 'base64'));
@@ -145,7 +145,7 @@ describe('importing', () => {
   });
 });
 
-describe.each(LAYOUTS)('exporting as $label', ({ layout, label, json, keyword }) => {
+describe.each(LAYOUTS)('exporting as $label', ({ label, json, keyword }) => {
   async function editorWithCard() {
     const page = await openEditor(fx, { storage: UNLOCKED });
     await pickFile(page, 'mira.json', 'application/json', V3_SOURCE);

@@ -4,6 +4,7 @@
 import type { Page } from 'playwright-core';
 import { describe, expect, it } from 'vitest';
 import { DEFAULT_SETTINGS, SETTINGS_STORAGE_KEY as SETTINGS_KEY } from '../../web/settings/settings';
+import { emptyFiller, fillLocalStorage } from './editorPage';
 import { useBrowser } from './harness';
 
 const AUTOSAVE_KEY = 'character-card-editor-state';
@@ -32,25 +33,11 @@ describe('editor root', () => {
   async function startEditor(options: StartOptions = {}): Promise<Page> {
     const page = await fx.newPage();
     if (options.viewport) await page.setViewportSize(options.viewport);
-    await page.evaluate(
-      ({ storage, fill }) => {
-        localStorage.clear();
-        for (const [key, value] of Object.entries(storage)) localStorage.setItem(key, value);
-        if (!fill) return;
-        // Add filler values of halving size until not even one more character fits. Each value
-        // goes under a key of its own, so no write copies what is already stored.
-        let n = 0;
-        for (let chunk = 1 << 21; chunk >= 1; ) {
-          try {
-            localStorage.setItem(`test-filler-${n}`, 'x'.repeat(chunk));
-            n += 1;
-          } catch {
-            chunk >>= 1;
-          }
-        }
-      },
-      { storage: options.storage ?? {}, fill: options.fillStorage ?? false },
-    );
+    await page.evaluate((storage) => {
+      localStorage.clear();
+      for (const [key, value] of Object.entries(storage)) localStorage.setItem(key, value);
+    }, options.storage ?? {});
+    if (options.fillStorage) await fillLocalStorage(page);
     await page.addInitScript((key) => {
       const writes: { at: number; value: string }[] = [];
       (window as unknown as { __autosaveWrites: typeof writes }).__autosaveWrites = writes;
@@ -134,12 +121,15 @@ describe('editor root', () => {
     const page = await startEditor();
     expect(await page.getByTestId('editing-layout').textContent()).toBe('V1');
     expect(await page.getByTestId('autosave-time').count()).toBe(0);
+    // The portrait panel draws the placeholder portrait; it is written with the empty card.
+    const placeholder = await page.getByAltText('Character card').getAttribute('src');
+    expect(placeholder).toMatch(/^data:image\/png;base64,/);
     await page.clock.runFor(500);
     const written = await writes(page);
     expect(written).toHaveLength(1);
     const record = JSON.parse(written[0].value);
     expect(Object.keys(record)).toEqual(['cardData', 'version', 'imageData', 'loadedCardId', 'savedAt']);
-    expect(record).toMatchObject({ version: 'v1', imageData: null, loadedCardId: null, savedAt: T0 + 500 });
+    expect(record).toMatchObject({ version: 'v1', imageData: placeholder, loadedCardId: null, savedAt: T0 + 500 });
     expect(record.cardData.character_version).toBe('1.0');
     await page.getByTestId('autosave-time').waitFor();
     expect(await page.getByTestId('status-message').count()).toBe(0);
@@ -158,12 +148,14 @@ describe('editor root', () => {
       },
     });
     await expect.poll(() => page.getByTestId('status-message').textContent()).toBe('Restored from auto-save');
-    // The undecodable portrait is dropped; the restore still ends and the state is written.
-    expect(await page.getByAltText('Character card').count()).toBe(0);
+    // The undecodable portrait is dropped, the panel draws the placeholder in its place, the
+    // restore still ends and the state is written.
+    const placeholder = await page.getByAltText('Character card').getAttribute('src');
+    expect(placeholder).toMatch(/^data:image\/png;base64,iVBORw0KGgo/);
     await page.clock.runFor(500);
     const [written] = await writes(page);
     const record = JSON.parse(written.value);
-    expect(record.imageData).toBeNull();
+    expect(record.imageData).toBe(placeholder);
     expect(record.cardData).toMatchObject({
       name: 'Old',
       tags: ['fantasy'],
@@ -189,9 +181,7 @@ describe('editor root', () => {
     expect(await page.getByTestId('status-message').count()).toBe(0);
 
     // Free the storage, then change the layout: the next write goes through.
-    await page.evaluate(() => {
-      for (const key of Object.keys(localStorage)) if (key.startsWith('test-filler-')) localStorage.removeItem(key);
-    });
+    await emptyFiller(page);
     await page.getByRole('button', { name: 'Settings' }).click();
     await page.getByTestId('advanced-toggle').click();
     await page.getByTestId('toggle-allow-other-formats').uncheck();
