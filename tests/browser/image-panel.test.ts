@@ -168,3 +168,44 @@ describe('pick paths', () => {
     expect((await reportedImage(page, 0)).width).toBe(30);
   });
 });
+
+describe('preview box look under the themes', () => {
+  /** The box's border colour and background, and the hint layer's opacity, after transitions. */
+  async function look(page: import('playwright-core').Page) {
+    await page.waitForTimeout(200); // the 150 ms colour and opacity transitions
+    return page.evaluate(() => {
+      const box = document.querySelector<HTMLElement>('[data-testid="card-image-preview"]')!;
+      const hint = [...box.querySelectorAll<HTMLElement>('div')].find((d) => d.textContent === 'Click or drop to change')!;
+      const style = getComputedStyle(box);
+      return { border: style.borderTopColor, background: style.backgroundColor, hint: getComputedStyle(hint).opacity };
+    });
+  }
+
+  async function dragOver(page: import('playwright-core').Page): Promise<void> {
+    await page.evaluate(() => {
+      const box = document.querySelector('[data-testid="card-image-preview"]')!;
+      box.dispatchEvent(new DragEvent('dragover', { dataTransfer: new DataTransfer(), bubbles: true, cancelable: true }));
+    });
+  }
+
+  it.each([
+    // theme mark, border at rest, accent border while a drag is over
+    [null, 'rgb(64, 64, 64)', 'oklch(0.705 0.213 47.604)'],
+    ['data-janitor-theme', 'rgb(64, 64, 64)', 'rgb(139, 92, 246)'],
+    ['data-christmas-theme', 'rgb(31, 61, 46)', 'rgb(220, 38, 38)'],
+  ])('under %s: border %s, #525252 under the pointer, %s and the orange tint while dragging', async (mark, rest, accent) => {
+    const page = await openPanel(fx, { pattern: [400, 600] });
+    if (mark) await page.evaluate((m) => document.body.setAttribute(m, ''), mark);
+    await page.mouse.move(1, 1);
+    const atRest = await look(page);
+    expect(atRest).toMatchObject({ border: rest, hint: '0' });
+    await page.getByTestId('card-image-preview').hover({ position: { x: 60, y: 120 } });
+    expect(await look(page)).toMatchObject({ border: 'rgb(82, 82, 82)', hint: '1' });
+    await page.mouse.move(1, 1);
+    await dragOver(page);
+    const dragging = await look(page);
+    expect(dragging.border).toBe(accent);
+    // The tint is the Classic orange at 10 % in every theme.
+    expect(dragging.background).toBe('oklab(0.646 0.16725 0.145984 / 0.1)');
+  });
+});

@@ -252,3 +252,50 @@ describe('picker and crop button', () => {
     expect(screen.queryByRole('dialog')).toBeNull();
   });
 });
+
+describe('measuring', () => {
+  it('fits the box to the latest portrait; an abandoned or failed decode never decides', async () => {
+    const decodes: { src: string; finish: (size: [number, number] | null) => void }[] = [];
+    class FakeImage {
+      onload: (() => void) | null = null;
+      onerror: (() => void) | null = null;
+      naturalWidth = 0;
+      naturalHeight = 0;
+      set src(src: string) {
+        decodes.push({
+          src,
+          finish: (size) => {
+            if (!size) return this.onerror?.();
+            [this.naturalWidth, this.naturalHeight] = size;
+            this.onload?.();
+          },
+        });
+      }
+    }
+    vi.stubGlobal('Image', FakeImage);
+    const boxes = () => {
+      const style = preview().style;
+      return ['--preview-w', '--preview-h', '--preview-md-w', '--preview-md-h'].map((v) => style.getPropertyValue(v));
+    };
+    const finish = (src: string, size: [number, number] | null) =>
+      act(async () => decodes.find((d) => d.src === src)!.finish(size));
+
+    const first = dataUrlOf('first');
+    const second = dataUrlOf('second');
+    const { setImageData } = renderPanel(first);
+    expect(boxes()).toEqual(['160px', '240px', '192px', '288px']);
+    setImageData(second);
+    await finish(second, [2000, 1000]);
+    expect(boxes()).toEqual(['160px', '80px', '192px', '96px']);
+    await finish(first, [300, 900]); // started for the portrait before: ignored
+    expect(boxes()).toEqual(['160px', '80px', '192px', '96px']);
+
+    const broken = dataUrlOf('broken');
+    setImageData(broken);
+    expect(boxes()).toEqual(['160px', '240px', '192px', '288px']);
+    await finish(broken, null);
+    expect(boxes()).toEqual(['160px', '240px', '192px', '288px']);
+    setImageData('data:image/jpeg;base64,/9j/');
+    expect(decodes.map((d) => d.src)).toEqual([first, second, broken]); // only valid portraits are decoded
+  });
+});
