@@ -8,6 +8,7 @@ import { writeCardToPngBytes } from '../cardfiles/pngCard';
 import { testPng } from '../cardfiles/testPng';
 import { createEmptyCard } from '../model/card';
 import { CardImagePanel } from './CardImagePanel';
+import { stubImageDecoder } from './testDecoder';
 
 type LogEntry = readonly ['card', unknown, string] | readonly ['image', string, Blob];
 
@@ -255,30 +256,12 @@ describe('picker and crop button', () => {
 
 describe('measuring', () => {
   it('fits the box to the latest portrait; an abandoned or failed decode never decides', async () => {
-    const decodes: { src: string; finish: (size: [number, number] | null) => void }[] = [];
-    class FakeImage {
-      onload: (() => void) | null = null;
-      onerror: (() => void) | null = null;
-      naturalWidth = 0;
-      naturalHeight = 0;
-      set src(src: string) {
-        decodes.push({
-          src,
-          finish: (size) => {
-            if (!size) return this.onerror?.();
-            [this.naturalWidth, this.naturalHeight] = size;
-            this.onload?.();
-          },
-        });
-      }
-    }
-    vi.stubGlobal('Image', FakeImage);
+    const decoder = stubImageDecoder();
     const boxes = () => {
       const style = preview().style;
       return ['--preview-w', '--preview-h', '--preview-md-w', '--preview-md-h'].map((v) => style.getPropertyValue(v));
     };
-    const finish = (src: string, size: [number, number] | null) =>
-      act(async () => decodes.find((d) => d.src === src)!.finish(size));
+    const finish = (src: string, size: readonly [number, number] | 'fail') => decoder.finish(size, src);
 
     const first = dataUrlOf('first');
     const second = dataUrlOf('second');
@@ -293,9 +276,9 @@ describe('measuring', () => {
     const broken = dataUrlOf('broken');
     setImageData(broken);
     expect(boxes()).toEqual(['160px', '240px', '192px', '288px']);
-    await finish(broken, null);
+    await finish(broken, 'fail');
     expect(boxes()).toEqual(['160px', '240px', '192px', '288px']);
     setImageData('data:image/jpeg;base64,/9j/');
-    expect(decodes.map((d) => d.src)).toEqual([first, second, broken]); // only valid portraits are decoded
+    expect(decoder.started()).toEqual([first, second, broken]); // only valid portraits are decoded
   });
 });

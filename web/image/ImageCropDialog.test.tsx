@@ -3,39 +3,16 @@
 import { act, fireEvent, render, screen } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { ImageCropDialog } from './ImageCropDialog';
+import { stubImageDecoder, type FakeDecoder } from './testDecoder';
 
-interface Pending {
-  readonly src: string;
-  readonly image: FakeImage;
-}
-let pendingDecodes: Pending[];
+let decoder: FakeDecoder;
 let frames: Map<number, FrameRequestCallback>;
 let nextFrame: number;
 let ops: { op: string; args: number[] }[];
 let encoded: (Blob | null)[];
 
-class FakeImage {
-  onload: (() => void) | null = null;
-  onerror: (() => void) | null = null;
-  naturalWidth = 0;
-  naturalHeight = 0;
-  set src(src: string) {
-    pendingDecodes.push({ src, image: this });
-  }
-}
-
 /** Finishes the oldest decode as an image of the given size, or as a failure. */
-async function decode(size: [number, number] | 'fail'): Promise<void> {
-  const pending = pendingDecodes.shift();
-  if (!pending) throw new Error('no decode is running');
-  await act(async () => {
-    if (size === 'fail') pending.image.onerror?.();
-    else {
-      [pending.image.naturalWidth, pending.image.naturalHeight] = size;
-      pending.image.onload?.();
-    }
-  });
-}
+const decode = (size: readonly [number, number] | 'fail'): Promise<void> => decoder.finish(size);
 
 function runFrames(count: number): void {
   for (let i = 0; i < count; i++) {
@@ -46,12 +23,11 @@ function runFrames(count: number): void {
 }
 
 beforeEach(() => {
-  pendingDecodes = [];
   frames = new Map();
   nextFrame = 1;
   ops = [];
   encoded = [];
-  vi.stubGlobal('Image', FakeImage);
+  decoder = stubImageDecoder();
   vi.stubGlobal('requestAnimationFrame', (cb: FrameRequestCallback) => {
     frames.set(nextFrame, cb);
     return nextFrame++;
@@ -129,7 +105,7 @@ describe('fitting', () => {
     [[10000, 10000], '6%', '6%'],
   ] as const)('%j opens fitted at %s and eases to %s in the square preset', async (size, portrait, square) => {
     openDialog();
-    await decode([...size]);
+    await decode(size);
     expect(percent()).toBe(portrait);
     // Fitted from the first frame: the first draw of the picture is already at the cover zoom.
     const zoom = Number.parseInt(portrait) / 100;
@@ -173,7 +149,7 @@ describe('zoom controls', () => {
     [[50, 50], ['crop-zoom-out'], '500%'],
   ] as const)('%j after %j reads %s at once', async (size, presses, expected) => {
     openDialog();
-    await decode([...size]);
+    await decode(size);
     presses.forEach(click);
     expect(percent()).toBe(expected);
   });
