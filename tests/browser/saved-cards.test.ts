@@ -1,0 +1,186 @@
+// The saved-cards library through the real editor page in Chromium: save as, save, overwrite,
+// load, delete and the press outside; a full local storage; a stored library that cannot be read.
+import type { Page } from 'playwright-core';
+import { describe, expect, it } from 'vitest';
+import { useBrowser } from './harness';
+import {
+  answerNextConfirm,
+  autosavedCard,
+  emptyFiller,
+  expectStatus,
+  fillLocalStorage,
+  openEditor,
+  pickFile,
+  PNG_1X1,
+  SAVED_CARDS_KEY,
+  storedJson,
+} from './editorPage';
+
+const fx = useBrowser();
+const UNREADABLE_KEY = 'character-card-editor-saved-cards-unreadable';
+
+interface Stored {
+  id: string;
+  name: string;
+  cardData: { name: string };
+  version: string;
+  imageData: string | null;
+  savedAt: number;
+}
+
+const library = async (page: Page): Promise<Stored[] | null> => storedJson<Stored[]>(page, SAVED_CARDS_KEY);
+const menu = (page: Page) => ({
+  toggle: () => page.getByTestId('saved-cards-toggle').click(),
+  count: () => page.getByTestId('saved-cards-count').textContent(),
+  panel: () => page.getByTestId('saved-cards-panel'),
+  row: (name: string) => page.getByTestId('saved-cards-list').getByRole('button').filter({ hasText: name }).first(),
+});
+
+async function importCard(page: Page, name: string, description = `${name} text`): Promise<void> {
+  await pickFile(page, `${name}.json`, 'application/json', JSON.stringify({ name, description }));
+  await autosavedCard(page, (card) => card.name === name);
+}
+
+async function saveAs(page: Page, typed: string): Promise<void> {
+  await menu(page).toggle();
+  await page.getByTestId('saved-cards-save-as').click();
+  await page.getByTestId('saved-cards-name').fill(typed);
+  await page.getByTestId('saved-cards-name').press('Enter');
+}
+
+describe('the saved-cards menu', () => {
+  it('saves as, saves into the loaded card, overwrites, loads, deletes and closes on a press outside', async () => {
+    const page = await openEditor(fx);
+    const m = menu(page);
+    expect(await m.count()).toBe('0');
+    await importCard(page, 'Mira');
+    const portrait = await page.getByAltText('Character card').getAttribute('src');
+
+    await saveAs(page, '  First  ');
+    await expectStatus(page, 'Saved "First"');
+    expect(await m.panel().count()).toBe(0);
+    const [first] = (await library(page)) ?? [];
+    expect(first).toMatchObject({ name: 'First', cardData: { name: 'Mira' }, version: 'v1', imageData: portrait });
+    expect(Object.keys(first)).toEqual(['id', 'name', 'cardData', 'version', 'imageData', 'savedAt']);
+
+    // The working card now belongs to "First": Save writes into it under its own name.
+    await importCard(page, 'Vex');
+    await m.toggle();
+    await expect.poll(() => m.row('First').textContent()).toContain('(loaded)');
+    await page.getByTestId('saved-cards-save').click();
+    await expectStatus(page, 'Saved "First"');
+    expect((await library(page))?.map((r) => [r.name, r.cardData.name])).toEqual([['First', 'Vex']]);
+
+    await saveAs(page, 'Second');
+    await expectStatus(page, 'Saved "Second"');
+
+    // Overwrite "First" with the working card, from the save-as view.
+    await importCard(page, 'Ash');
+    await m.toggle();
+    await page.getByTestId('saved-cards-save-as').click();
+    await page.getByTestId('saved-cards-overwrite-view').click();
+    await page.getByTestId(`saved-cards-target-${first.id}`).click();
+    await page.getByTestId('saved-cards-overwrite-confirm').click();
+    await expectStatus(page, 'Overwrote "First"');
+    expect((await library(page))?.map((r) => [r.name, r.cardData.name])).toEqual([
+      ['First', 'Ash'],
+      ['Second', 'Vex'],
+    ]);
+
+    // Load "Second": its card and portrait come back; the list shows it as loaded.
+    await pickFile(page, 'dot.png', 'image/png', Buffer.from(PNG_1X1.split(',')[1], 'base64'));
+    await expect.poll(() => page.getByAltText('Character card').getAttribute('src')).toBe(PNG_1X1);
+    await m.toggle();
+    expect(await page.getByTestId('saved-cards-list').getByRole('button').filter({ hasText: /First|Second/ }).allTextContents()).toEqual([
+      expect.stringMatching(/^First/),
+      expect.stringMatching(/^Second/),
+    ]);
+    await m.row('Second').click();
+    await expectStatus(page, 'Loaded "Second"');
+    await autosavedCard(page, (card) => card.name === 'Vex');
+    expect(await page.getByAltText('Character card').getAttribute('src')).toBe(portrait);
+
+    // Delete the loaded record: asked first, the panel stays open, Save is disabled afterwards.
+    await m.toggle();
+    const question = answerNextConfirm(page, true);
+    await m.row('Second').hover();
+    await m.row('Second').getByRole('button', { name: 'Delete' }).click();
+    expect(await question).toBe('Delete "Second"?');
+    await expectStatus(page, 'Deleted "Second"');
+    expect(await m.panel().count()).toBe(1);
+    expect(await page.getByTestId('saved-cards-save').isDisabled()).toBe(true);
+    expect((await library(page))?.map((r) => r.name)).toEqual(['First']);
+
+    // A press outside closes the panel and returns to the main view.
+    await page.getByTestId('saved-cards-save-as').click();
+    await page.getByRole('heading', { name: 'Character Card Editor' }).click();
+    expect(await m.panel().count()).toBe(0);
+    await m.toggle();
+    expect(await page.getByTestId('saved-cards-save-as').count()).toBe(1);
+  });
+
+  it('loading a record whose portrait does not decode shows the placeholder, never the previous portrait', async () => {
+    const page = await openEditor(fx, {
+      storage: {
+        [SAVED_CARDS_KEY]: JSON.stringify([
+          { id: '1', name: 'Broken', cardData: { name: 'Broken' }, version: 'v1', imageData: 'data:image/png;base64,AAAA', savedAt: 1 },
+        ]),
+      },
+    });
+    await pickFile(page, 'dot.png', 'image/png', Buffer.from(PNG_1X1.split(',')[1], 'base64'));
+    await expect.poll(() => page.getByAltText('Character card').getAttribute('src')).toBe(PNG_1X1);
+    await menu(page).toggle();
+    await menu(page).row('Broken').click();
+    await expectStatus(page, 'Loaded "Broken"');
+    await expect
+      .poll(async () => {
+        const src = await page.getByAltText('Character card').getAttribute('src');
+        return src !== PNG_1X1 && src?.startsWith('data:image/png;base64,iVBORw0KGgo');
+      })
+      .toBe(true);
+    const size = await page.getByAltText('Character card').evaluate((img: HTMLImageElement) => [img.naturalWidth, img.naturalHeight]);
+    expect(size).toEqual([400, 600]);
+  });
+});
+
+describe('the library and a full local storage', () => {
+  it('reports a refused write, keeps what storage holds and shows it after a reload', async () => {
+    const page = await openEditor(fx);
+    await importCard(page, 'Mira');
+    await saveAs(page, 'Kept');
+    await expectStatus(page, 'Saved "Kept"');
+    const before = await library(page);
+
+    await importCard(page, 'Vex', 'longer than what is stored '.repeat(100));
+    await fillLocalStorage(page);
+    await saveAs(page, 'Lost');
+    await expectStatus(page, 'Could not save: local storage is full or unavailable');
+    expect(await menu(page).count()).toBe('1');
+    // The panel stays open on a refused write, so that the user can free space in it.
+    await page.getByTestId('saved-cards-cancel').click();
+    await page.getByTestId('saved-cards-save').click(); // into "Kept", the loaded record
+    await expectStatus(page, 'Could not save: local storage is full or unavailable');
+    expect(await library(page)).toEqual(before);
+
+    await page.reload();
+    await page.getByTestId('editor-root').waitFor();
+    expect(await menu(page).count()).toBe('1');
+    await emptyFiller(page);
+  }, 120_000);
+
+  it('never writes over a library it could not read: its text is kept and the user told', async () => {
+    const unreadable = '[{"id":"1","name":"Old","cardData":{"name":"Old"}';
+    const page = await openEditor(fx, { storage: { [SAVED_CARDS_KEY]: unreadable } });
+    expect(await page.evaluate((key) => localStorage.getItem(key), UNREADABLE_KEY)).toBe(unreadable);
+    await menu(page).toggle();
+    expect(await page.getByTestId('saved-cards-problem').textContent()).toBe(
+      `Saved cards could not be read; their stored text was kept under "${UNREADABLE_KEY}"`,
+    );
+    await menu(page).toggle();
+    await importCard(page, 'Mira');
+    await saveAs(page, 'New');
+    await expectStatus(page, 'Saved "New"');
+    expect((await library(page))?.map((r) => r.name)).toEqual(['New']);
+    expect(await page.evaluate((key) => localStorage.getItem(key), UNREADABLE_KEY)).toBe(unreadable);
+  });
+});
