@@ -2,8 +2,10 @@
 // cropped through the crop dialog, and drawn as the placeholder while the card has none.
 
 import React, { useCallback, useEffect, useRef, useState } from 'react';
+import { createPortal } from 'react-dom';
 import { createPlaceholderImage } from '../cardfiles/images';
 import type { EmbeddedCard } from '../cardfiles/pngCard';
+import { THEME_MARK_ATTRIBUTES } from '../settings/themes';
 import { decodeImage, readBlobAsDataUrl } from './cropCanvas';
 import { ImageCropDialog } from './ImageCropDialog';
 import { takePickedFile } from './pickImage';
@@ -60,6 +62,17 @@ function usePlaceholder(imageData: string | null, onImageChange: (dataUrl: strin
   }, [empty]);
 }
 
+const THEME_MARK_SELECTOR = THEME_MARK_ATTRIBUTES.map((a) => `[${a}]`).join(',');
+
+/**
+ * Where the crop dialog is placed: directly in the element that carries the theme mark (so it
+ * keeps the theme's colours), else in the body. Either way it is out of the image column, whose
+ * sticky position would otherwise keep it under the pinned menu bar.
+ */
+function dialogHost(panel: HTMLElement | null): HTMLElement {
+  return panel?.closest<HTMLElement>(THEME_MARK_SELECTOR) ?? document.body;
+}
+
 function CropIcon(): React.JSX.Element {
   return (
     <svg
@@ -83,6 +96,7 @@ export function CardImagePanel({ imageData, onImageChange, onPngCardDetected }: 
   const [error, setError] = useState<string | null>(null);
   const [cropOpen, setCropOpen] = useState(false);
   const inputRef = useRef<HTMLInputElement>(null);
+  const panelRef = useRef<HTMLDivElement>(null);
   const measured = useMeasuredSize(imageData);
   usePlaceholder(imageData, onImageChange);
 
@@ -125,7 +139,7 @@ export function CardImagePanel({ imageData, onImageChange, onPngCardDetected }: 
     : 'border-gray-700 hover:border-[#525252]!'; // outranks a theme's border colour under the pointer
 
   return (
-    <div data-testid="card-image-panel" className="flex flex-col items-center gap-3 md:gap-4">
+    <div ref={panelRef} data-testid="card-image-panel" className="flex flex-col items-center gap-3 md:gap-4">
       <div className="relative">
         <div
           data-testid="card-image-preview"
@@ -177,16 +191,19 @@ export function CardImagePanel({ imageData, onImageChange, onPngCardDetected }: 
           {error}
         </p>
       )}
-      {cropOpen && imageData && (
-        <ImageCropDialog
-          imageData={imageData}
-          onCrop={(dataUrl, blob) => {
-            onImageChange(dataUrl, blob);
-            setCropOpen(false);
-          }}
-          onCancel={() => setCropOpen(false)}
-        />
-      )}
+      {cropOpen &&
+        imageData &&
+        createPortal(
+          <ImageCropDialog
+            imageData={imageData}
+            onCrop={(dataUrl, blob) => {
+              onImageChange(dataUrl, blob);
+              setCropOpen(false);
+            }}
+            onCancel={() => setCropOpen(false)}
+          />,
+          dialogHost(panelRef.current),
+        )}
     </div>
   );
 }
