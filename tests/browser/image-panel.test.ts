@@ -88,6 +88,31 @@ describe('pick paths', () => {
     expect(await reportKinds(page)).toEqual(['image']);
   });
 
+  it('converts a JPEG that is declared as PNG, so the portrait is a real PNG', async () => {
+    const page = await openPanel(fx, { pattern: [40, 60] });
+    const dialogs: string[] = [];
+    page.on('dialog', (d) => void (dialogs.push(d.message()), d.accept()));
+    const jpeg = await page.evaluate(async () => {
+      const canvas = document.createElement('canvas');
+      [canvas.width, canvas.height] = [64, 48];
+      canvas.getContext('2d')!.fillRect(0, 0, 64, 48);
+      const blob = await new Promise<Blob | null>((r) => canvas.toBlob(r, 'image/jpeg'));
+      return Array.from(new Uint8Array(await blob!.arrayBuffer()));
+    });
+    await page
+      .getByTestId('card-image-input')
+      .setInputFiles({ name: 'photo.png', mimeType: 'image/png', buffer: Buffer.from(jpeg) });
+    await waitForReports(page, 1);
+    const head = await page.evaluate(async () => {
+      const report = (window as unknown as PanelWindow).__panel.reports[0];
+      return report.kind === 'image' ? Array.from(new Uint8Array(await report.blob.slice(0, 8).arrayBuffer())) : [];
+    });
+    expect(head).toEqual([137, 80, 78, 71, 13, 10, 26, 10]);
+    const image = await reportedImage(page, 0);
+    expect([image.type, image.width, image.height]).toEqual(['image/png', 64, 48]);
+    expect(dialogs).toEqual([]);
+  });
+
   it('asks nothing for a card inside a file declared as JPEG: only its pixels are taken', async () => {
     const page = await openPanel(fx, { pattern: [40, 60] });
     const dialogs: string[] = [];
