@@ -136,6 +136,11 @@ export class Session {
     await this.call('POST', `/element/${element}/click`, {});
   }
 
+  // Types text into the element; for a file input the text is the path of the file to pick.
+  async sendKeys(element: string, text: string): Promise<void> {
+    await this.call('POST', `/element/${element}/value`, { text });
+  }
+
   async end(): Promise<void> {
     try {
       await this.call('DELETE', '');
