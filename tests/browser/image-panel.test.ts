@@ -184,11 +184,20 @@ describe('pick paths', () => {
       const box = document.querySelector('[data-testid="card-image-preview"]')!;
       const over = new DragEvent('dragover', { dataTransfer: transfer, bubbles: true, cancelable: true });
       box.dispatchEvent(over);
+      // Moving onto the picture inside the box keeps the drag-over look; leaving the box ends it.
+      const img = box.querySelector('img')!;
+      box.dispatchEvent(new DragEvent('dragleave', { relatedTarget: img, bubbles: true }));
+      await new Promise((r) => setTimeout(r, 50));
+      const keptOnChild = box.classList.contains('border-orange-500');
+      box.dispatchEvent(new DragEvent('dragleave', { relatedTarget: document.body, bubbles: true }));
+      await new Promise((r) => setTimeout(r, 50));
+      const clearedOnLeave = box.classList.contains('border-gray-700');
+      box.dispatchEvent(over);
       const drop = new DragEvent('drop', { dataTransfer: transfer, bubbles: true, cancelable: true });
       box.dispatchEvent(drop);
-      return [over.defaultPrevented, drop.defaultPrevented];
+      return [over.defaultPrevented, drop.defaultPrevented, keptOnChild, clearedOnLeave];
     }, Array.from(PLAIN_PNG));
-    expect(prevented).toEqual([true, true]);
+    expect(prevented).toEqual([true, true, true, true]);
     await waitForReports(page, 1);
     expect((await reportedImage(page, 0)).width).toBe(30);
   });

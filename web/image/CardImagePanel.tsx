@@ -123,6 +123,11 @@ export function CardImagePanel({ imageData, onImageChange, onPngCardDetected }: 
     event.preventDefault();
     setDragOver(true);
   };
+  const onDragLeave = (event: React.DragEvent): void => {
+    // Moving onto the picture or the hint inside the box is no leave: the border would flicker.
+    if (event.relatedTarget instanceof Node && event.currentTarget.contains(event.relatedTarget)) return;
+    setDragOver(false);
+  };
   const onDrop = (event: React.DragEvent): void => {
     event.preventDefault();
     setDragOver(false);
@@ -147,7 +152,7 @@ export function CardImagePanel({ imageData, onImageChange, onPngCardDetected }: 
           className={`group relative h-(--preview-h) w-(--preview-w) cursor-pointer overflow-hidden rounded-lg border-2 transition-all duration-150 md:h-(--preview-md-h) md:w-(--preview-md-w) ${frame}`}
           onClick={() => inputRef.current?.click()}
           onDragOver={onDragOver}
-          onDragLeave={() => setDragOver(false)}
+          onDragLeave={onDragLeave}
           onDrop={onDrop}
         >
           {valid ? (
