@@ -254,3 +254,26 @@ describe('files dropped on the page', () => {
     if (!allowed) expect(dataTransfer.dropEffect).toBe('none');
   });
 });
+
+describe('restoring a portrait that is no PNG', () => {
+  it.each([
+    ['not base64', 'data:image/png;base64,@@@'],
+    ['another image type', 'data:image/jpeg;base64,/9j/4AAQ'],
+    ['bytes that are no PNG', 'data:image/png;base64,AAAA'],
+  ])('drops a portrait that is %s, so no export embeds the card into it', async (_label, imageData) => {
+    vi.spyOn(console, 'error').mockImplementation(() => undefined);
+    localStorage.setItem(
+      AUTOSAVE_STORAGE_KEY,
+      JSON.stringify({ cardData: createEmptyCard(), version: 'v1', imageData, loadedCardId: null, savedAt: 1 }),
+    );
+    await startEditor();
+    await act(async () => {
+      await vi.runOnlyPendingTimersAsync();
+    });
+    expect(screen.queryByText('Invalid image data')).toBeNull();
+    fireEvent.click(screen.getByRole('button', { name: 'Export PNG' }));
+    expect(screen.getByTestId('status-message')).toHaveTextContent('Please add an image first');
+    act(() => vi.advanceTimersByTime(500));
+    expect(JSON.parse(autosaveWrites().at(-1) ?? '').imageData).toBeNull();
+  });
+});

@@ -21,7 +21,7 @@ import {
   stickyOffset,
 } from './editorState';
 import { MenuBar } from './MenuBar';
-import { dataUrlToBlob, storedPortrait } from './pageFiles';
+import { storedPortrait } from './pageFiles';
 import type { SavedCardRecord } from './savedCards';
 import { CardImagePanel } from '../image/CardImagePanel';
 import { CardSections, LoadingBox, PageFooter } from './slots';
@@ -107,11 +107,13 @@ export function CardEditorApp(): React.JSX.Element {
         setLastSavedAt(restored.savedAt);
         if (restored.loadedCardId !== null) setLoadedCardId(restored.loadedCardId);
         if (restored.imageData !== null) {
-          try {
-            setImageBlob(await dataUrlToBlob(restored.imageData));
-          } catch (error) {
-            // A portrait that does not decode is dropped; the image panel then supplies a new one.
-            console.error('Error loading from localStorage:', error);
+          // A portrait that is not a PNG data URL, or does not decode, is dropped; the image panel
+          // then supplies the placeholder.
+          const portrait = await storedPortrait(restored.imageData);
+          if (portrait) {
+            setImageBlob(portrait.blob);
+          } else {
+            console.error('Error loading from localStorage:', new Error('The stored portrait is not a PNG image'));
             setImageData(null);
           }
         }

@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { dataUrlToBlob, staticFileUrl } from './pageFiles';
+import { dataUrlToBlob, staticFileUrl, storedPortrait } from './pageFiles';
 
 // jsdom's Blob has no arrayBuffer(); its FileReader reads it.
 function bytesOf(blob: Blob): Promise<number[]> {
@@ -32,5 +32,30 @@ describe('dataUrlToBlob', () => {
 describe('staticFileUrl', () => {
   it.each(['icon.svg', 'jolly-roger.svg'])('addresses %s next to the start page', (name) => {
     expect(staticFileUrl(name)).toBe(`./${name}`);
+  });
+});
+
+describe('storedPortrait', () => {
+  const PNG_1X1 =
+    'data:image/png;base64,iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mP8z8BQDwAEhQGAhKmMIQAAAABJRU5ErkJggg==';
+
+  it('gives both forms of a PNG data URL', async () => {
+    const portrait = await storedPortrait(PNG_1X1);
+    expect(portrait?.dataUrl).toBe(PNG_1X1);
+    expect(portrait?.blob.type).toBe('image/png');
+    expect(portrait?.blob.size).toBe(70);
+  });
+
+  it.each([
+    ['null', null],
+    ['a number', 42],
+    ['the empty text', ''],
+    ['another image type', 'data:image/jpeg;base64,/9j/4AAQSkZJRgABAQ'],
+    ['text that is not base64', 'data:image/png;base64,@@@@@@@@@@@@'],
+    ['bytes of something else', 'data:image/png;base64,AAAAAAAAAAAAAAAA'],
+    ['a cut signature', 'data:image/png;base64,iVBORw'],
+    ['a PNG head over a broken payload', `${PNG_1X1.slice(0, 40)}@@`],
+  ])('gives none for %s', async (_label, value) => {
+    expect(await storedPortrait(value)).toBeNull();
   });
 });

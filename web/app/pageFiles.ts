@@ -1,7 +1,5 @@
 // Small helpers of the editor root: data URLs as blobs, and the addresses of static page files.
 
-import { readBlobBytes } from '../cardfiles/blobBytes';
-
 /**
  * Decodes a data URL into a blob. The media type is what follows "data:" in the header (the text
  * before the first comma) up to the first ";", or "application/octet-stream" when that is empty or
@@ -49,13 +47,12 @@ const PNG_SIGNATURE = [137, 80, 78, 71, 13, 10, 26, 10];
  */
 export async function storedPortrait(dataUrl: unknown): Promise<{ dataUrl: string; blob: Blob } | null> {
   if (typeof dataUrl !== 'string' || !dataUrl.startsWith(PNG_DATA_URL_PREFIX)) return null;
-  let blob: Blob;
   try {
-    blob = await dataUrlToBlob(dataUrl);
+    // The first 12 base64 characters hold the first 9 bytes: the signature is the first 8.
+    const head = atob(dataUrl.slice(PNG_DATA_URL_PREFIX.length, PNG_DATA_URL_PREFIX.length + 12));
+    if (PNG_SIGNATURE.some((byte, i) => head.charCodeAt(i) !== byte)) return null;
+    return { dataUrl, blob: await dataUrlToBlob(dataUrl) };
   } catch {
-    return null;
+    return null; // not base64
   }
-  const head = await readBlobBytes(blob.slice(0, PNG_SIGNATURE.length));
-  if (head.length < PNG_SIGNATURE.length || PNG_SIGNATURE.some((byte, i) => head[i] !== byte)) return null;
-  return { dataUrl, blob };
 }
