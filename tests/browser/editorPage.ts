@@ -51,11 +51,29 @@ export async function openEditor(fx: BrowserFixture, options: EditorOptions = {}
     localStorage.clear();
     for (const [key, value] of Object.entries(storage)) localStorage.setItem(key, value);
   }, options.storage ?? {});
+  await page.addInitScript(recordStatuses);
   await page.goto(fx.baseUrl() + '/');
   await page.getByTestId('editor-root').waitFor();
   await page.getByAltText('Character card').waitFor();
   return page;
 }
+
+/**
+ * Runs in the page: records every text the status line shows in window.__statuses, so that a test
+ * on a busy machine sees a message even when it has gone again by the time the test looks.
+ */
+function recordStatuses(): void {
+  const seen: string[] = [];
+  (window as unknown as { __statuses: string[] }).__statuses = seen;
+  let last: string | null = null;
+  new MutationObserver(() => {
+    const text = document.querySelector('[data-testid="status-message"]')?.textContent ?? null;
+    if (text !== last && text !== null) seen.push(text);
+    last = text;
+  }).observe(document, { subtree: true, childList: true, characterData: true });
+}
+
+const statusCursor = new WeakMap<Page, number>();
 
 /** Picks a file in the header's import picker. */
 export function pickFile(page: Page, name: string, mimeType: string, bytes: Uint8Array | string): Promise<void> {
@@ -73,9 +91,19 @@ export function answerNextConfirm(page: Page, yes: boolean): Promise<string> {
   });
 }
 
-/** Waits until the status line shows `text`. */
+/** Waits until the status line shows `text` after the messages an earlier call waited for. */
 export async function expectStatus(page: Page, text: string): Promise<void> {
-  await expect.poll(() => page.getByTestId('status-message').textContent()).toBe(text);
+  let found = -1;
+  await expect
+    .poll(async () => {
+      const seen = await page.evaluate(() => (window as unknown as { __statuses: string[] }).__statuses);
+      const from = statusCursor.get(page) ?? 0;
+      const start = from > seen.length ? 0 : from; // the page was reloaded since
+      found = seen.indexOf(text, start);
+      return found >= 0 ? text : seen.slice(start);
+    }, { timeout: 10_000 })
+    .toBe(text);
+  statusCursor.set(page, found + 1);
 }
 
 /** The stored value of a key, parsed keeping member order; null when absent. */

@@ -156,7 +156,9 @@ describe('the library and a full local storage', () => {
     await saveAs(page, 'Lost');
     await expectStatus(page, 'Could not save: local storage is full or unavailable');
     expect(await menu(page).count()).toBe('1');
-    // The panel stays open on a refused write, so that the user can free space in it.
+    // The panel stays open on a refused write, so that the user can free space in it. The same
+    // message comes again below: wait until this one has gone.
+    await expect.poll(() => page.getByTestId('status-message').count(), { timeout: 5000 }).toBe(0);
     await page.getByTestId('saved-cards-cancel').click();
     await page.getByTestId('saved-cards-save').click(); // into "Kept", the loaded record
     await expectStatus(page, 'Could not save: local storage is full or unavailable');
