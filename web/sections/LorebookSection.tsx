@@ -1,0 +1,226 @@
+// The last section of the card form: the card's lorebook (V2 and V3), its own fields and the list
+// of entries.
+
+import { memo, useCallback, useRef, useState } from 'react';
+import { confirmAction } from '../cardfiles/save';
+import { asCharacterBook, createCharacterBook, type CardLayout, type CharacterBook } from '../model/card';
+import type { JsonValue } from '../model/json';
+import { FieldLabel } from '../settings/FieldLabel';
+import { addEntry, bookEntries, deleteEntry, entryKeys, replaceEntry } from './lorebook';
+import { LorebookEntryRow } from './LorebookEntryEditor';
+import { ACCENT_BUTTON, Checkbox, GreyTag, SectionBox, SMALL_BUTTON, TextInput, THREE_COLUMNS, TWO_COLUMNS } from './ui';
+import { asFiniteNumber, asText, leadingInteger, withMember, withoutMember } from './values';
+
+export interface LorebookSectionProps {
+  /** The card's `character_book` as held (any JSON value), or nothing. */
+  readonly book: JsonValue | undefined;
+  readonly version: CardLayout;
+  /** The whole new book after each edit, or undefined when the book is removed. */
+  readonly onChange: (book: CharacterBook | undefined) => void;
+}
+
+const countText = (n: number): string => `${n} ${n === 1 ? 'entry' : 'entries'}`;
+
+/** The question asked before a book with entries is removed. */
+export function removeBookQuestion(entryCount: number): string {
+  return `Remove the lorebook and its ${countText(entryCount)}? This cannot be undone.`;
+}
+
+function LorebookSectionView({ book: held, version, onChange }: LorebookSectionProps): React.JSX.Element | null {
+  const [expanded, setExpanded] = useState(false);
+  // Entry editors that the user closed, by entry key (new entries start open).
+  const [closed, setClosed] = useState<ReadonlySet<string>>(() => new Set());
+
+  // A value that is no object (a text, a list, null) is shown as no book; it stays as held until
+  // the user adds a book.
+  const book = asCharacterBook(held);
+
+  // Entry callbacks stay the same across draws, so unchanged entries are not drawn again; they
+  // read the newest book from here.
+  const latest = useRef({ book, onChange });
+  latest.current = { book, onChange };
+  const report = useCallback((next: CharacterBook | undefined): void => {
+    latest.current = { ...latest.current, book: next };
+    latest.current.onChange(next);
+  }, []);
+  const onEntryChange = useCallback(
+    (index: number, entry: JsonValue): void => {
+      const current = latest.current.book;
+      if (current) report(replaceEntry(current, index, entry));
+    },
+    [report],
+  );
+  const onEntryDelete = useCallback(
+    (index: number): void => {
+      const current = latest.current.book;
+      if (current) report(deleteEntry(current, index));
+    },
+    [report],
+  );
+  const onToggle = useCallback((key: string): void => {
+    setClosed((before) => {
+      const after = new Set(before);
+      if (!after.delete(key)) after.add(key);
+      return after;
+    });
+  }, []);
+
+  if (version !== 'v2' && version !== 'v3') return null;
+
+  const entries = book ? bookEntries(book) : [];
+  const keys = entryKeys(entries);
+  const open = book !== undefined && expanded;
+
+  const setMember = (member: string, value: JsonValue): void => {
+    if (book) report(withMember(book, member, value));
+  };
+  const setCount = (member: 'scan_depth' | 'token_budget', text: string): void => {
+    if (!book) return;
+    const value = leadingInteger(text);
+    report(value === undefined ? withoutMember(book, member) : withMember(book, member, value));
+  };
+  const add = (): void => {
+    if (!book) return;
+    const next = addEntry(book);
+    const newKey = entryKeys(bookEntries(next)).at(-1);
+    setClosed((before) => {
+      if (newKey === undefined || !before.has(newKey)) return before;
+      const after = new Set(before);
+      after.delete(newKey);
+      return after;
+    });
+    report(next);
+  };
+  const remove = async (): Promise<void> => {
+    if (entries.length > 0 && !(await confirmAction(removeBookQuestion(entries.length)))) return;
+    setExpanded(false);
+    latest.current.onChange(undefined);
+  };
+
+  return (
+    <SectionBox testId="lorebook-section">
+      <div
+        data-testid="lorebook-header"
+        className={`flex items-center gap-2 ${book ? 'cursor-pointer' : ''} select-none`}
+        onClick={() => {
+          if (book) setExpanded((e) => !e);
+        }}
+      >
+        {book && <span className="w-4 text-xs text-gray-400">{open ? '▼' : '▶'}</span>}
+        <h2 className="min-w-0 flex-1 text-lg font-semibold text-gray-100">
+          Character Book / Lorebook<GreyTag>(V2+)</GreyTag>
+        </h2>
+        {book ? (
+          <>
+            <span data-testid="lorebook-count" className="text-sm text-gray-400">
+              {countText(entries.length)}
+            </span>
+            <button
+              type="button"
+              data-testid="remove-lorebook"
+              className={SMALL_BUTTON}
+              onClick={(e) => {
+                e.stopPropagation();
+                void remove();
+              }}
+            >
+              Remove
+            </button>
+          </>
+        ) : (
+          <button
+            type="button"
+            data-testid="add-lorebook"
+            className={ACCENT_BUTTON}
+            onClick={(e) => {
+              e.stopPropagation();
+              setExpanded(true);
+              report(createCharacterBook());
+            }}
+          >
+            + Add Character Book
+          </button>
+        )}
+      </div>
+      {open && book && (
+        <div className="mt-4 space-y-4">
+          <div className={TWO_COLUMNS}>
+            <div>
+              <FieldLabel>Book Name</FieldLabel>
+              <TextInput value={asText(book.name)} onChange={(name) => setMember('name', name)} placeholder="Optional name" testId="book-name" />
+            </div>
+            <div>
+              <FieldLabel>Description</FieldLabel>
+              <TextInput
+                value={asText(book.description)}
+                onChange={(description) => setMember('description', description)}
+                placeholder="Optional description"
+                testId="book-description"
+              />
+            </div>
+          </div>
+          <div className={`${THREE_COLUMNS} items-end`}>
+            <div>
+              <FieldLabel>Scan Depth</FieldLabel>
+              <TextInput
+                type="number"
+                value={String(asFiniteNumber(book.scan_depth) ?? '')}
+                onChange={(text) => setCount('scan_depth', text)}
+                placeholder="Default"
+                testId="book-scan-depth"
+              />
+            </div>
+            <div>
+              <FieldLabel>Token Budget</FieldLabel>
+              <TextInput
+                type="number"
+                value={String(asFiniteNumber(book.token_budget) ?? '')}
+                onChange={(text) => setCount('token_budget', text)}
+                placeholder="Default"
+                testId="book-token-budget"
+              />
+            </div>
+            <div className="pb-2">
+              <Checkbox
+                checked={book.recursive_scanning === true}
+                onChange={(on) => setMember('recursive_scanning', on)}
+                testId="book-recursive-scanning"
+              >
+                Recursive Scanning
+              </Checkbox>
+            </div>
+          </div>
+          <div className="border-t border-gray-700 pt-4">
+            <div className="mb-3 flex items-center justify-between">
+              <h3 className="text-base font-medium text-gray-200">Entries</h3>
+              <button type="button" data-testid="add-lorebook-entry" className={ACCENT_BUTTON} onClick={add}>
+                + Add Entry
+              </button>
+            </div>
+            {entries.length === 0 ? (
+              <p className="text-center text-sm text-gray-500 italic">No entries yet. Add an entry to define lorebook content.</p>
+            ) : (
+              <div className="space-y-3">
+                {entries.map((entry, index) => (
+                  <LorebookEntryRow
+                    key={keys[index]}
+                    entry={entry}
+                    index={index}
+                    entryKey={keys[index]!}
+                    version={version}
+                    open={!closed.has(keys[index]!)}
+                    onEntryChange={onEntryChange}
+                    onEntryDelete={onEntryDelete}
+                    onToggle={onToggle}
+                  />
+                ))}
+              </div>
+            )}
+          </div>
+        </div>
+      )}
+    </SectionBox>
+  );
+}
+
+export const LorebookSection = memo(LorebookSectionView);
