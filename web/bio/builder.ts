@@ -324,6 +324,17 @@ export function updateSection(
   return sections.map((s) => (s.id === id ? change(s) : s));
 }
 
+/** The section with one member set, or removed when the value is undefined. */
+export function withMember<K extends keyof BuilderSection>(
+  section: BuilderSection,
+  key: K,
+  value: BuilderSection[K] | undefined,
+): BuilderSection {
+  if (value !== undefined) return { ...section, [key]: value };
+  const { [key]: _removed, ...rest } = section;
+  return rest as BuilderSection;
+}
+
 /**
  * The list with the section at index `from` taken out and put back at index `to`; the same list
  * when either index lies outside it.
