@@ -55,7 +55,7 @@ export function LorebookEntryEditor({
       >
         <span className="w-4 text-xs text-gray-400">{open ? '▼' : '▶'}</span>
         <span className="min-w-0 flex-1 truncate text-sm font-medium text-gray-200">{entryTitle(entry, index)}</span>
-        <Checkbox checked={record.enabled === true} onChange={(enabled) => set('enabled', enabled)} testId="entry-enabled">
+        <Checkbox checked={record.enabled !== false} onChange={(enabled) => set('enabled', enabled)} testId="entry-enabled">
           Enabled
         </Checkbox>
         <button
