@@ -3,7 +3,7 @@
 
 import { memo, useState } from 'react';
 import { createAsset, type AssetRecord, type CardLayout } from '../model/card';
-import type { JsonValue } from '../model/json';
+import { isJsonObject, type JsonValue } from '../model/json';
 import { FieldLabel } from '../settings/FieldLabel';
 import { GreyTag, INPUT_CLASSES, SectionBox, SMALL_BUTTON, TextInput, TWO_COLUMNS } from './ui';
 import { asObject, asText, withMember } from './values';
@@ -44,10 +44,11 @@ function AssetsSectionView({ assets: held, version, onChange }: AssetsSectionPro
   const [expanded, setExpanded] = useState(false);
   if (version !== 'v3') return null;
 
-  // A value that is no list shows as no assets and stays as held until the user adds one.
+  // A value that is no list shows as no assets and stays as held until the user adds one; an
+  // element that is no object shows as a new asset and becomes one when edited.
   const assets: readonly AssetRecord[] = Array.isArray(held) ? (held as readonly AssetRecord[]) : [];
   const setMember = (index: number, member: keyof AssetRecord, value: string): void => {
-    onChange(assets.map((asset, i) => (i === index ? (withMember(asObject(asset), member, value) as unknown as AssetRecord) : asset)));
+    onChange(assets.map((asset, i) => (i === index ? withMember(isJsonObject(asset) ? asset : createAsset(), member, value) : asset)));
   };
 
   return (

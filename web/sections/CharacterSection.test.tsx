@@ -1,0 +1,100 @@
+import { fireEvent, render, screen, within } from '@testing-library/react';
+import { describe, expect, it } from 'vitest';
+import type { CardLayout, CardRecord } from '../model/card';
+import { CharacterSection } from './CharacterSection';
+import type { EditorMode } from './sectionProps';
+import { SystemPromptSection } from './SystemPromptSection';
+import { CardHolder, newHeld } from './testCard';
+
+function show(initial: Partial<CardRecord>, version: CardLayout, mode: EditorMode) {
+  const held = newHeld();
+  render(
+    <CardHolder initial={initial} version={version} held={held}>
+      {(data, ver, onChange) => (
+        <>
+          <CharacterSection data={data} version={ver} onChange={onChange} mode={mode} theme="janitor" />
+          <SystemPromptSection data={data} version={ver} onChange={onChange} />
+        </>
+      )}
+    </CardHolder>,
+  );
+  return held;
+}
+
+const CARD = { name: 'Ann', nickname: 'Annie', description: 'DESC', personality: '<p>bio</p>', scenario: 'SCN' };
+
+describe('character section', () => {
+  it.each<[EditorMode, string, [string, string, string | null][]]>([
+    [
+      'janitor',
+      'Character',
+      [
+        ['Name *(saved as card: name)', 'Ann', 'name'],
+        ['Bio (HTML) *(saved as card: personality)', '<p>bio</p>', 'personality'],
+        ['Personality *(saved as card: description)', 'DESC', 'description'],
+        ['Scenario(saved as card: scenario)', 'SCN', 'scenario'],
+      ],
+    ],
+    [
+      'standard',
+      'Basic Information',
+      [
+        ['Name *', 'Ann', 'name'],
+        ['Description *', 'DESC', 'description'],
+        ['Personality', '<p>bio</p>', 'personality'],
+        ['Scenario', 'SCN', 'scenario'],
+      ],
+    ],
+  ])('%s mode captions, values and the fields they report', (mode, heading, rows) => {
+    const held = show(CARD, 'v2', mode);
+    const section = screen.getByTestId('character-section');
+    expect(within(section).getByRole('heading').textContent).toBe(heading);
+    const fields = [...section.querySelectorAll('input, textarea')] as HTMLInputElement[];
+    expect(fields.map((f) => f.value)).toEqual(rows.map((r) => r[1]));
+    const captions = fields.map((f) => f.closest('.relative')?.parentElement?.firstElementChild ?? f.parentElement?.firstElementChild);
+    expect(captions.map((c) => c?.textContent)).toEqual(rows.map((r) => r[0]));
+    fields.forEach((field, i) => fireEvent.change(field, { target: { value: `new ${i}` } }));
+    expect(held.reports).toEqual(rows.map((r, i) => ({ [r[2]!]: `new ${i}` })));
+  });
+
+  it.each<[CardLayout, boolean]>([
+    ['v1', false],
+    ['v1x', false],
+    ['v2', false],
+    ['v3', true],
+  ])('%s shows the nickname: %s, and the card keeps it either way', (version, shown) => {
+    const held = show(CARD, version, 'standard');
+    expect(screen.queryByTestId('character-nickname') !== null).toBe(shown);
+    fireEvent.change(screen.getByTestId('character-name'), { target: { value: '' } });
+    expect(held.card.nickname).toBe('Annie');
+    expect(held.card.name).toBe('');
+  });
+
+  it('shows values of other kinds as text and keeps them until edited', () => {
+    const held = show({ name: 42, description: { a: 1 }, scenario: null } as unknown as Partial<CardRecord>, 'v3', 'standard');
+    expect((screen.getByTestId('character-name') as HTMLInputElement).value).toBe('42');
+    expect((screen.getByTestId('character-description') as HTMLTextAreaElement).value).toBe('{"a":1}');
+    expect((screen.getByTestId('character-scenario') as HTMLTextAreaElement).value).toBe('');
+    expect(held.card.name).toBe(42);
+    fireEvent.change(screen.getByTestId('character-name'), { target: { value: '421' } });
+    expect(held.card.name).toBe('421');
+    expect(held.card.description).toEqual({ a: 1 });
+  });
+});
+
+describe('system prompt section', () => {
+  it.each<[CardLayout, boolean]>([
+    ['v1', false],
+    ['v1x', false],
+    ['v2', true],
+    ['v3', true],
+  ])('%s shows it: %s', (version, shown) => {
+    const held = show({ system_prompt: 'S', post_history_instructions: 'P' }, version, 'standard');
+    expect(screen.queryByTestId('system-prompt-section') !== null).toBe(shown);
+    if (!shown) return;
+    fireEvent.change(screen.getByTestId('system-prompt'), { target: { value: 'S2' } });
+    fireEvent.change(screen.getByTestId('post-history-instructions'), { target: { value: 'P2' } });
+    expect(held.reports).toEqual([{ system_prompt: 'S2' }, { post_history_instructions: 'P2' }]);
+    expect(screen.getByText('Also known as "jailbreak" or "UJB". Inserted after the chat history. Use {{original}} for default.')).toBeInTheDocument();
+  });
+});
