@@ -1,9 +1,10 @@
 // The bio editor's editable preview in Chromium: a frame that runs none of the bio's script, and
 // the two-way sync between the frame's body and the bio.
-import type { Frame, Page } from 'playwright-core';
+import type { Page } from 'playwright-core';
 import { fileURLToPath } from 'node:url';
 import { describe, expect, it } from 'vitest';
 import type { BioEditorPage, mountBioEditor, mountPreview, PreviewPage } from './fixtures/bioEditorPage';
+import { loadedPreviewFrame } from './fixtures/bioPreviewFrame';
 import { importInPage } from './fixtures/pageModules';
 import { useBrowser } from './harness';
 
@@ -28,13 +29,6 @@ const HOSTILE_BIO = [
 
 describe('editable bio preview in Chromium', () => {
   const fx = useBrowser();
-
-  async function loaded(page: Page): Promise<Frame> {
-    const handle = await page.getByTestId('bio-preview').elementHandle();
-    const frame = await handle!.contentFrame();
-    await frame!.waitForFunction(() => document.body?.isContentEditable === true);
-    return frame!;
-  }
 
   async function editorPage(bio: string, mode: string, janitor = false): Promise<Page> {
     const page = await fx.newPage();
@@ -78,7 +72,7 @@ describe('editable bio preview in Chromium', () => {
     const frameElement = page.getByTestId('bio-preview');
     expect(await frameElement.getAttribute('sandbox')).toBe('allow-same-origin');
     expect(await frameElement.getAttribute('title')).toBe('Bio preview');
-    const frame = await loaded(page);
+    const frame = await loadedPreviewFrame(page);
     await frame.evaluate(() => {
       document.getElementById('js')?.click();
       document.getElementById('send')?.click();
@@ -102,14 +96,14 @@ describe('editable bio preview in Chromium', () => {
     [true, 'rgb(26, 16, 40)'],
   ])('shows the bio as a page (JanitorAI colours: %s)', async (janitor, background) => {
     const page = await editorPage('<p>hi</p>', 'both', janitor);
-    const frame = await loaded(page);
+    const frame = await loadedPreviewFrame(page);
     expect(await frame.evaluate(() => getComputedStyle(document.body).backgroundColor)).toBe(background);
     expect(await frame.evaluate(() => document.body.spellcheck)).toBe(false);
   });
 
   it('sends an edit in the preview-only view to the bio, which the code view then shows', async () => {
     const page = await editorPage('<p>hello</p>', 'preview');
-    const frame = await loaded(page);
+    const frame = await loadedPreviewFrame(page);
     await frame.click('p');
     await page.keyboard.press('End');
     await page.keyboard.type(' world');
@@ -121,7 +115,7 @@ describe('editable bio preview in Chromium', () => {
   it('keeps every keystroke typed fast, whether or not the bio echoes back', async () => {
     for (const echo of [true, false]) {
       const page = await previewPage('<p>a</p>', { echo });
-      const frame = await loaded(page);
+      const frame = await loadedPreviewFrame(page);
       await frame.click('p');
       await page.keyboard.press('End');
       await page.keyboard.type('bcdefgh', { delay: 0 });
@@ -132,13 +126,13 @@ describe('editable bio preview in Chromium', () => {
 
   it('takes a bio that changed before the frame loaded', async () => {
     const page = await previewPage('<p>first</p>', { change: '<p>second</p>' });
-    const frame = await loaded(page);
+    const frame = await loadedPreviewFrame(page);
     expect(await frame.evaluate(() => document.body.innerHTML)).toBe('<p>second</p>');
   });
 
   it('replaces the body on an outside change even while the frame has the focus', async () => {
     const page = await previewPage('<p>mine</p>');
-    const frame = await loaded(page);
+    const frame = await loadedPreviewFrame(page);
     await frame.click('p');
     expect(await frame.evaluate(() => document.hasFocus())).toBe(true);
     await page.evaluate(() => (window as unknown as PageWindow).__preview.setHtml('<p>newer</p>'));
@@ -150,7 +144,7 @@ describe('editable bio preview in Chromium', () => {
   it('gives an already-serialised bio back unchanged but for the keystroke', async () => {
     const raw = '<p class=x title="a &quot; b">Tom &amp; Jerry&nbsp;&lt;3 <br/>“hi”<img src=a.png alt=""></p>\n<div>end</div>';
     const page = await previewPage(raw);
-    const frame = await loaded(page);
+    const frame = await loadedPreviewFrame(page);
     const serialised = await frame.evaluate(() => document.body.innerHTML);
     await page.evaluate((html) => (window as unknown as PageWindow).__preview.setHtml(html), serialised);
     await frame.click('div');
