@@ -24,6 +24,13 @@ export interface LorebookEntryEditorProps {
   readonly index?: number;
 }
 
+/**
+ * A book may hold hundreds of open entries. The browser skips style, layout, paint and hit tests of
+ * entries off screen (keeping the size it last saw), so a keystroke anywhere in the form does not
+ * pay for every entry on each frame.
+ */
+const OFF_SCREEN_SKIP = '[content-visibility:auto] [contain-intrinsic-size:auto_480px]';
+
 const numberText = (value: unknown, absent: string): string => {
   if (value === undefined) return absent;
   const number = asFiniteNumber(value);
@@ -47,7 +54,7 @@ export function LorebookEntryEditor({
   const selective = record.selective === true;
 
   return (
-    <div data-testid="lorebook-entry" className="rounded-lg border border-gray-700 bg-gray-900">
+    <div data-testid="lorebook-entry" className={`rounded-lg border border-gray-700 bg-gray-900 ${OFF_SCREEN_SKIP}`}>
       <div
         data-testid="lorebook-entry-header"
         className="flex cursor-pointer items-center gap-2 px-3 py-2 select-none"
