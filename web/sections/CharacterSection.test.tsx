@@ -24,37 +24,38 @@ function show(initial: Partial<CardRecord>, version: CardLayout, mode: EditorMod
 const CARD = { name: 'Ann', nickname: 'Annie', description: 'DESC', personality: '<p>bio</p>', scenario: 'SCN' };
 
 describe('character section', () => {
-  it.each<[EditorMode, string, [string, string, string | null][]]>([
+  it.each<[EditorMode, string, [string, string, string, string][]]>([
     [
       'janitor',
       'Character',
       [
-        ['Name *(saved as card: name)', 'Ann', 'name'],
-        ['Bio (HTML) *(saved as card: personality)', '<p>bio</p>', 'personality'],
-        ['Personality *(saved as card: description)', 'DESC', 'description'],
-        ['Scenario(saved as card: scenario)', 'SCN', 'scenario'],
+        ['character-name', 'Name *(saved as card: name)', 'Ann', 'name'],
+        ['bio-input', 'Bio (HTML) *(saved as card: personality)', '<p>bio</p>', 'personality'],
+        ['character-description', 'Personality *(saved as card: description)', 'DESC', 'description'],
+        ['character-scenario', 'Scenario(saved as card: scenario)', 'SCN', 'scenario'],
       ],
     ],
     [
       'standard',
       'Basic Information',
       [
-        ['Name *', 'Ann', 'name'],
-        ['Description *', 'DESC', 'description'],
-        ['Personality', '<p>bio</p>', 'personality'],
-        ['Scenario', 'SCN', 'scenario'],
+        ['character-name', 'Name *', 'Ann', 'name'],
+        ['character-description', 'Description *', 'DESC', 'description'],
+        ['character-personality', 'Personality', '<p>bio</p>', 'personality'],
+        ['character-scenario', 'Scenario', 'SCN', 'scenario'],
       ],
     ],
   ])('%s mode captions, values and the fields they report', (mode, heading, rows) => {
     const held = show(CARD, 'v2', mode);
     const section = screen.getByTestId('character-section');
-    expect(within(section).getByRole('heading').textContent).toBe(heading);
-    const fields = [...section.querySelectorAll('input, textarea')] as HTMLInputElement[];
-    expect(fields.map((f) => f.value)).toEqual(rows.map((r) => r[1]));
-    const captions = fields.map((f) => f.closest('.relative')?.parentElement?.firstElementChild ?? f.parentElement?.firstElementChild);
-    expect(captions.map((c) => c?.textContent)).toEqual(rows.map((r) => r[0]));
-    fields.forEach((field, i) => fireEvent.change(field, { target: { value: `new ${i}` } }));
-    expect(held.reports).toEqual(rows.map((r, i) => ({ [r[2]!]: `new ${i}` })));
+    expect(within(section).getAllByRole('heading')[0]!.textContent).toBe(heading);
+    const captions = [...section.querySelectorAll('.text-gray-300.font-medium')].map((c) => c.textContent);
+    expect(captions.filter((c) => rows.some((r) => r[1] === c))).toEqual(rows.map((r) => r[1]));
+    for (const [testId, , value] of rows) {
+      expect((screen.getByTestId(testId) as HTMLInputElement).value, testId).toBe(value);
+    }
+    rows.forEach(([testId], i) => fireEvent.change(screen.getByTestId(testId), { target: { value: `new ${i}` } }));
+    expect(held.reports).toEqual(rows.map((r, i) => ({ [r[3]]: `new ${i}` })));
   });
 
   it.each<[CardLayout, boolean]>([

@@ -2,6 +2,7 @@
 // personality and scenario or the standard description, personality and scenario.
 
 import { memo } from 'react';
+import { BioEditor } from '../bio/BioEditor';
 import type { ThemeId } from '../settings/settings';
 import { CountedTextArea } from '../settings/CountedTextArea';
 import { FieldLabel } from '../settings/FieldLabel';
@@ -16,28 +17,6 @@ export interface CharacterSectionProps extends CardSectionProps {
   readonly theme?: ThemeId;
 }
 
-/** The field where the bio HTML is edited; the bio tools supply the full editor. */
-export interface BioFieldProps {
-  readonly value: string;
-  readonly onChange: (html: string) => void;
-  readonly janitor: boolean;
-}
-
-function PlainBioField({ value, onChange }: BioFieldProps): React.JSX.Element {
-  return (
-    <CountedTextArea
-      value={value}
-      onChange={onChange}
-      placeholder={getJanitorField('bio').placeholder}
-      rows={8}
-      monospace
-      field="bio"
-      data-testid="bio-input"
-    />
-  );
-}
-
-const BioField = PlainBioField;
 
 function CharacterSectionView({ data, version, onChange, mode = 'standard', theme = 'default' }: CharacterSectionProps): React.JSX.Element {
   const janitor = mode === 'janitor';
@@ -83,7 +62,7 @@ function CharacterSectionView({ data, version, onChange, mode = 'standard', them
               <FieldLabel required hint={savedAsHint(getJanitorField('bio').cardField)}>
                 {getJanitorField('bio').label}
               </FieldLabel>
-              <BioField
+              <BioEditor
                 value={asText(data.personality)}
                 onChange={(personality) => onChange({ personality })}
                 janitor={theme === 'janitor'}
