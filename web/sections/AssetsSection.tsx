@@ -5,7 +5,7 @@ import { memo, useState } from 'react';
 import { createAsset, type AssetRecord, type CardLayout } from '../model/card';
 import { isJsonObject, type JsonValue } from '../model/json';
 import { FieldLabel } from '../settings/FieldLabel';
-import { GreyTag, INPUT_CLASSES, SectionBox, SMALL_BUTTON, TextInput, TWO_COLUMNS } from './ui';
+import { INPUT_CLASSES, PanelHeader, SectionBox, SMALL_BUTTON, TextField, TextInput, TWO_COLUMNS } from './ui';
 import { asObject, asText, withMember } from './values';
 
 export interface AssetTypeOption {
@@ -53,27 +53,27 @@ function AssetsSectionView({ assets: held, version, onChange }: AssetsSectionPro
 
   return (
     <SectionBox testId="assets-section">
-      <div data-testid="assets-header" className="flex cursor-pointer items-center gap-2 select-none" onClick={() => setExpanded((e) => !e)}>
-        <span className="w-4 text-xs text-gray-400">{expanded ? '▼' : '▶'}</span>
-        <h2 className="min-w-0 flex-1 text-lg font-semibold text-gray-100">
-          Assets<GreyTag>(V3)</GreyTag>
-        </h2>
-        <span data-testid="assets-count" className="text-sm text-gray-400">
-          {countText(assets.length)}
-        </span>
+      <PanelHeader
+        testId="assets-header"
+        expanded={expanded}
+        onToggle={() => setExpanded((e) => !e)}
+        title="Assets"
+        tag="(V3)"
+        count={countText(assets.length)}
+        countTestId="assets-count"
+      >
         <button
           type="button"
           data-testid="add-asset"
           className={SMALL_BUTTON}
-          onClick={(e) => {
-            e.stopPropagation();
+          onClick={() => {
             setExpanded(true);
             onChange([...assets, createAsset()]);
           }}
         >
           + Add Asset
         </button>
-      </div>
+      </PanelHeader>
       {expanded && (
         <div className="mt-4 space-y-3">
           {assets.length === 0 ? (
@@ -110,15 +110,13 @@ function AssetsSectionView({ assets: held, version, onChange }: AssetsSectionPro
                         ))}
                       </select>
                     </div>
-                    <div>
-                      <FieldLabel>Name</FieldLabel>
-                      <TextInput
-                        value={asText(asset.name)}
-                        onChange={(name) => setMember(index, 'name', name)}
-                        placeholder={'e.g., "main", "happy", "sad"'}
-                        testId="asset-name"
-                      />
-                    </div>
+                    <TextField
+                      label="Name"
+                      value={asText(asset.name)}
+                      onChange={(name) => setMember(index, 'name', name)}
+                      placeholder={'e.g., "main", "happy", "sad"'}
+                      testId="asset-name"
+                    />
                   </div>
                   <div>
                     <FieldLabel>URI</FieldLabel>
@@ -131,16 +129,14 @@ function AssetsSectionView({ assets: held, version, onChange }: AssetsSectionPro
                     />
                     <p className="mt-1 text-xs text-gray-500">HTTPS URL, base64 data URI, embedded://path, or ccdefault:</p>
                   </div>
-                  <div>
-                    <FieldLabel>Extension</FieldLabel>
-                    <TextInput
-                      value={asText(asset.ext)}
-                      onChange={(ext) => setMember(index, 'ext', assetExtension(ext))}
-                      placeholder="png"
-                      className="max-w-32"
-                      testId="asset-ext"
-                    />
-                  </div>
+                  <TextField
+                    label="Extension"
+                    value={asText(asset.ext)}
+                    onChange={(ext) => setMember(index, 'ext', assetExtension(ext))}
+                    placeholder="png"
+                    className="max-w-32"
+                    testId="asset-ext"
+                  />
                 </div>
               );
             })

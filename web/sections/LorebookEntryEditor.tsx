@@ -7,7 +7,7 @@ import { CountedTextArea } from '../settings/CountedTextArea';
 import { FieldLabel } from '../settings/FieldLabel';
 import { entryObject, entryTitle } from './lorebook';
 import { TagInput } from './TagInput';
-import { Checkbox, GreyTag, INPUT_CLASSES, SMALL_BUTTON, TextInput, THREE_COLUMNS, TWO_COLUMNS } from './ui';
+import { Checkbox, GreyTag, INPUT_CLASSES, SMALL_BUTTON, TextField, THREE_COLUMNS, TWO_COLUMNS } from './ui';
 import { asFiniteNumber, asText, asTextItems, leadingInteger, withMember } from './values';
 
 export interface LorebookEntryEditorProps {
@@ -30,6 +30,12 @@ export interface LorebookEntryEditorProps {
  * pay for every entry on each frame.
  */
 const OFF_SCREEN_SKIP = '[content-visibility:auto] [contain-intrinsic-size:auto_480px]';
+
+/** Priority and insertion order: what each shows while absent; an emptied field stores 0. */
+const ORDER_FIELDS = [
+  ['priority', 'Priority', '10', 'entry-priority'],
+  ['insertion_order', 'Insertion Order', '', 'entry-insertion-order'],
+] as const;
 
 const numberText = (value: unknown, absent: string): string => {
   if (value === undefined) return absent;
@@ -79,14 +85,20 @@ export function LorebookEntryEditor({
       {open && (
         <div className="space-y-4 border-t border-gray-700 p-3">
           <div className={TWO_COLUMNS}>
-            <div>
-              <FieldLabel>Entry Name</FieldLabel>
-              <TextInput value={asText(record.name)} onChange={(name) => set('name', name)} placeholder="Optional identifier" testId="entry-name" />
-            </div>
-            <div>
-              <FieldLabel>Comment</FieldLabel>
-              <TextInput value={asText(record.comment)} onChange={(comment) => set('comment', comment)} placeholder="Internal note" testId="entry-comment" />
-            </div>
+            <TextField
+              label="Entry Name"
+              value={asText(record.name)}
+              onChange={(text) => set('name', text)}
+              placeholder="Optional identifier"
+              testId="entry-name"
+            />
+            <TextField
+              label="Comment"
+              value={asText(record.comment)}
+              onChange={(text) => set('comment', text)}
+              placeholder="Internal note"
+              testId="entry-comment"
+            />
           </div>
           <TagInput
             label="Trigger Keys"
@@ -108,24 +120,16 @@ export function LorebookEntryEditor({
             />
           </div>
           <div className={THREE_COLUMNS}>
-            <div>
-              <FieldLabel>Priority</FieldLabel>
-              <TextInput
+            {ORDER_FIELDS.map(([member, label, absent, testId]) => (
+              <TextField
+                key={member}
+                label={label}
                 type="number"
-                value={numberText(record.priority, '10')}
-                onChange={(text) => set('priority', leadingInteger(text) ?? 0)}
-                testId="entry-priority"
+                value={numberText(record[member], absent)}
+                onChange={(text) => set(member, leadingInteger(text) ?? 0)}
+                testId={testId}
               />
-            </div>
-            <div>
-              <FieldLabel>Insertion Order</FieldLabel>
-              <TextInput
-                type="number"
-                value={numberText(record.insertion_order, '')}
-                onChange={(text) => set('insertion_order', leadingInteger(text) ?? 0)}
-                testId="entry-insertion-order"
-              />
-            </div>
+            ))}
             <div>
               <FieldLabel>Position</FieldLabel>
               <select

@@ -5,10 +5,9 @@ import { memo, useCallback, useRef, useState } from 'react';
 import { confirmAction } from '../cardfiles/save';
 import { asCharacterBook, createCharacterBook, type CardLayout, type CharacterBook } from '../model/card';
 import type { JsonValue } from '../model/json';
-import { FieldLabel } from '../settings/FieldLabel';
 import { addEntry, bookEntries, deleteEntry, entryKeys, replaceEntry } from './lorebook';
 import { LorebookEntryRow } from './LorebookEntryEditor';
-import { ACCENT_BUTTON, Checkbox, GreyTag, SectionBox, SMALL_BUTTON, TextInput, THREE_COLUMNS, TWO_COLUMNS } from './ui';
+import { ACCENT_BUTTON, Checkbox, PanelHeader, SectionBox, SMALL_BUTTON, TextField, THREE_COLUMNS, TWO_COLUMNS } from './ui';
 import { asFiniteNumber, asText, leadingInteger, withMember, withoutMember } from './values';
 
 export interface LorebookSectionProps {
@@ -18,6 +17,12 @@ export interface LorebookSectionProps {
   /** The whole new book after each edit, or undefined when the book is removed. */
   readonly onChange: (book: CharacterBook | undefined) => void;
 }
+
+/** The book's two optional whole numbers: absent stands for the chat application's default. */
+const COUNT_FIELDS = [
+  ['scan_depth', 'Scan Depth', 'book-scan-depth'],
+  ['token_budget', 'Token Budget', 'book-token-budget'],
+] as const;
 
 const countText = (n: number): string => `${n} ${n === 1 ? 'entry' : 'entries'}`;
 
@@ -99,41 +104,27 @@ function LorebookSectionView({ book: held, version, onChange }: LorebookSectionP
 
   return (
     <SectionBox testId="lorebook-section">
-      <div
-        data-testid="lorebook-header"
-        className={`flex items-center gap-2 ${book ? 'cursor-pointer' : ''} select-none`}
-        onClick={() => {
+      <PanelHeader
+        testId="lorebook-header"
+        expanded={book ? open : undefined}
+        onToggle={() => {
           if (book) setExpanded((e) => !e);
         }}
+        title="Character Book / Lorebook"
+        tag="(V2+)"
+        count={book ? countText(entries.length) : undefined}
+        countTestId="lorebook-count"
       >
-        {book && <span className="w-4 text-xs text-gray-400">{open ? '▼' : '▶'}</span>}
-        <h2 className="min-w-0 flex-1 text-lg font-semibold text-gray-100">
-          Character Book / Lorebook<GreyTag>(V2+)</GreyTag>
-        </h2>
         {book ? (
-          <>
-            <span data-testid="lorebook-count" className="text-sm text-gray-400">
-              {countText(entries.length)}
-            </span>
-            <button
-              type="button"
-              data-testid="remove-lorebook"
-              className={SMALL_BUTTON}
-              onClick={(e) => {
-                e.stopPropagation();
-                void remove();
-              }}
-            >
-              Remove
-            </button>
-          </>
+          <button type="button" data-testid="remove-lorebook" className={SMALL_BUTTON} onClick={() => void remove()}>
+            Remove
+          </button>
         ) : (
           <button
             type="button"
             data-testid="add-lorebook"
             className={ACCENT_BUTTON}
-            onClick={(e) => {
-              e.stopPropagation();
+            onClick={() => {
               setExpanded(true);
               report(createCharacterBook());
             }}
@@ -141,45 +132,37 @@ function LorebookSectionView({ book: held, version, onChange }: LorebookSectionP
             + Add Character Book
           </button>
         )}
-      </div>
+      </PanelHeader>
       {open && book && (
         <div className="mt-4 space-y-4">
           <div className={TWO_COLUMNS}>
-            <div>
-              <FieldLabel>Book Name</FieldLabel>
-              <TextInput value={asText(book.name)} onChange={(name) => setMember('name', name)} placeholder="Optional name" testId="book-name" />
-            </div>
-            <div>
-              <FieldLabel>Description</FieldLabel>
-              <TextInput
-                value={asText(book.description)}
-                onChange={(description) => setMember('description', description)}
-                placeholder="Optional description"
-                testId="book-description"
-              />
-            </div>
+            <TextField
+              label="Book Name"
+              value={asText(book.name)}
+              onChange={(text) => setMember('name', text)}
+              placeholder="Optional name"
+              testId="book-name"
+            />
+            <TextField
+              label="Description"
+              value={asText(book.description)}
+              onChange={(text) => setMember('description', text)}
+              placeholder="Optional description"
+              testId="book-description"
+            />
           </div>
           <div className={`${THREE_COLUMNS} items-end`}>
-            <div>
-              <FieldLabel>Scan Depth</FieldLabel>
-              <TextInput
+            {COUNT_FIELDS.map(([member, label, testId]) => (
+              <TextField
+                key={member}
+                label={label}
                 type="number"
-                value={String(asFiniteNumber(book.scan_depth) ?? '')}
-                onChange={(text) => setCount('scan_depth', text)}
+                value={String(asFiniteNumber(book[member]) ?? '')}
+                onChange={(text) => setCount(member, text)}
                 placeholder="Default"
-                testId="book-scan-depth"
+                testId={testId}
               />
-            </div>
-            <div>
-              <FieldLabel>Token Budget</FieldLabel>
-              <TextInput
-                type="number"
-                value={String(asFiniteNumber(book.token_budget) ?? '')}
-                onChange={(text) => setCount('token_budget', text)}
-                placeholder="Default"
-                testId="book-token-budget"
-              />
-            </div>
+            ))}
             <div className="pb-2">
               <Checkbox
                 checked={book.recursive_scanning === true}

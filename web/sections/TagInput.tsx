@@ -23,7 +23,14 @@ export function commitTag(tags: readonly string[], typed: string): readonly stri
   return text === '' || tags.includes(text) ? tags : [...tags, text];
 }
 
-export function TagInput({ tags, onChange, placeholder, label, regex = false, testId }: TagInputProps): React.JSX.Element {
+export function TagInput({
+  tags,
+  onChange,
+  placeholder,
+  label,
+  regex = false,
+  testId,
+}: TagInputProps): React.JSX.Element {
   const [typed, setTyped] = useState('');
 
   const commit = (): void => {

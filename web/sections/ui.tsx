@@ -90,3 +90,52 @@ export function Checkbox({ checked, onChange, children, testId }: CheckboxProps)
     </label>
   );
 }
+
+/** A caption over a one-line input. */
+export function TextField({ label, ...input }: TextInputProps & { label: ReactNode }): React.JSX.Element {
+  return (
+    <div>
+      <div className="mb-1 block text-sm font-medium text-gray-300">{label}</div>
+      <TextInput {...input} />
+    </div>
+  );
+}
+
+export interface PanelHeaderProps {
+  readonly testId: string;
+  /** The arrow: open, closed, or none at all (a panel that cannot open). */
+  readonly expanded?: boolean;
+  readonly onToggle: () => void;
+  readonly title: string;
+  readonly tag: string;
+  /** The count after the title ("2 entries"), when there is one. */
+  readonly count?: string;
+  readonly countTestId?: string;
+  /** Buttons at the right; their clicks do not toggle the panel. */
+  readonly children: ReactNode;
+}
+
+/** The clickable header bar of a collapsible panel. */
+export function PanelHeader({ testId, expanded, onToggle, title, tag, count, countTestId, children }: PanelHeaderProps): React.JSX.Element {
+  return (
+    <div
+      data-testid={testId}
+      className={`flex items-center gap-2 select-none ${expanded === undefined ? '' : 'cursor-pointer'}`}
+      onClick={onToggle}
+    >
+      {expanded !== undefined && <span className="w-4 text-xs text-gray-400">{expanded ? '▼' : '▶'}</span>}
+      <h2 className="min-w-0 flex-1 text-lg font-semibold text-gray-100">
+        {title}
+        <GreyTag>{tag}</GreyTag>
+      </h2>
+      {count !== undefined && (
+        <span data-testid={countTestId} className="text-sm text-gray-400">
+          {count}
+        </span>
+      )}
+      <span className="contents" onClick={(e) => e.stopPropagation()}>
+        {children}
+      </span>
+    </div>
+  );
+}
