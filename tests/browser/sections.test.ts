@@ -202,6 +202,23 @@ describe('card form sections', () => {
     });
   });
 
+  it('leaves scan depth absent while its box holds "-" or "e", and reads the number typed after "-"', async () => {
+    const stored = JSON.stringify({ cardData: { character_book: { entries: [], scan_depth: 8, token_budget: 100 } } });
+    const { page } = await openEditor({ stored });
+    await page.getByTestId('lorebook-header').click();
+    const depth = page.getByTestId('book-scan-depth');
+    await depth.fill('');
+    await depth.pressSequentially('-');
+    await page.getByTestId('book-token-budget').fill('');
+    await page.getByTestId('book-token-budget').pressSequentially('e');
+    let card = await savedCard(page, (c) => !('token_budget' in (c.character_book as object)));
+    expect(card.character_book).toEqual({ entries: [] });
+    expect(await depth.evaluate((e: HTMLInputElement) => e.validity.badInput)).toBe(true);
+    await depth.pressSequentially('5');
+    card = await savedCard(page, (c) => 'scan_depth' in (c.character_book as object));
+    expect(card.character_book).toEqual({ entries: [], scan_depth: -5 });
+  });
+
   it('opens a stored card of foreign shapes without stopping and keeps those values until edited', async () => {
     const stored =
       '{"cardData":{"name":7,"tags":"solo","character_book":"my notes","creation_date":"soon",' +

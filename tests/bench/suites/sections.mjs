@@ -19,7 +19,7 @@ const KEYSTROKES = 40;
 const CONFIG = fileURLToPath(new URL('../../../vite.config.ts', import.meta.url));
 
 /** The stored working state and settings for the big V3 card; returns the card's JSON size. */
-export async function storeBigCard(page) {
+async function storeBigCard(page) {
   return page.evaluate(() => {
     const line = 'The old forest keeps its paths hidden; travellers who stray find only the river. ';
     const content = line.repeat(50); // about 4 kB per entry
