@@ -52,7 +52,7 @@ describe('lorebook panel', () => {
     ['v3', true],
   ])('%s shows the panel: %s', (version, shown) => {
     const held = show(book('{"entries":[]}'), version);
-    expect(screen.queryByTestId('lorebook-section') !== null).toBe(shown);
+    expect(screen.getByTestId('lorebook-section').hidden).toBe(!shown);
     expect(held.reports).toEqual([]);
   });
 

@@ -31,7 +31,7 @@ export function removeBookQuestion(entryCount: number): string {
   return `Remove the lorebook and its ${countText(entryCount)}? This cannot be undone.`;
 }
 
-function LorebookSectionView({ book: held, version, onChange }: LorebookSectionProps): React.JSX.Element | null {
+function LorebookSectionView({ book: held, version, onChange }: LorebookSectionProps): React.JSX.Element {
   const [expanded, setExpanded] = useState(false);
   // Entry editors that the user closed, by entry key (new entries start open).
   const [closed, setClosed] = useState<ReadonlySet<string>>(() => new Set());
@@ -70,8 +70,6 @@ function LorebookSectionView({ book: held, version, onChange }: LorebookSectionP
     });
   }, []);
 
-  if (version !== 'v2' && version !== 'v3') return null;
-
   const entries = book ? bookEntries(book) : [];
   const keys = entryKeys(entries);
   const open = book !== undefined && expanded;
@@ -103,7 +101,7 @@ function LorebookSectionView({ book: held, version, onChange }: LorebookSectionP
   };
 
   return (
-    <SectionBox testId="lorebook-section">
+    <SectionBox testId="lorebook-section" hidden={version !== 'v2' && version !== 'v3'}>
       <PanelHeader
         testId="lorebook-header"
         expanded={book ? open : undefined}

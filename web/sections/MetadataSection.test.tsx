@@ -14,6 +14,9 @@ function show(initial: Partial<CardRecord> | Record<string, unknown>, version: C
   return held;
 }
 
+/** Present and not inside a hidden element: sections a layout does not carry stay mounted, hidden. */
+const isShown = (element: HTMLElement): boolean => element.closest('[hidden]') === null;
+
 const dateInput = (id: 'creation-date' | 'modification-date'): HTMLInputElement => screen.getByTestId(id) as HTMLInputElement;
 const local = (y: number, mo: number, d: number, h: number, mi: number, s = 0): number =>
   Math.floor(new Date(y, mo - 1, d, h, mi, s).getTime() / 1000);
@@ -27,7 +30,29 @@ describe('metadata section', () => {
   ])('%s shows %j', (version, ids) => {
     show({ source: ['s'], creation_date: 5 }, version);
     const all = ['creator', 'character-version', 'tags', 'source', 'creator-notes', 'creation-date', 'modification-date'];
-    expect(all.filter((id) => screen.queryByTestId(id) !== null)).toEqual(ids);
+    expect(all.filter((id) => screen.queryByTestId(id) !== null && isShown(screen.getByTestId(id)))).toEqual(ids);
+  });
+
+  it('keeps typed tag text while the layout hides the field', () => {
+    const held = newHeld();
+    const view = (version: CardLayout) => (
+      <CardHolder initial={{}} version={version} held={held}>
+        {(data, ver, onChange) => <MetadataSection data={data} version={ver} onChange={onChange} />}
+      </CardHolder>
+    );
+    const { rerender } = render(view('v3'));
+    const typeInto = (id: string, text: string) =>
+      fireEvent.change(within(screen.getByTestId(id)).getByRole('textbox'), { target: { value: text } });
+    typeInto('tags', 'half');
+    typeInto('source', 'https://half');
+    rerender(view('v1'));
+    expect(isShown(screen.getByTestId('tags'))).toBe(false);
+    rerender(view('v2'));
+    expect(isShown(screen.getByTestId('source'))).toBe(false);
+    rerender(view('v3'));
+    expect((within(screen.getByTestId('tags')).getByRole('textbox') as HTMLInputElement).value).toBe('half');
+    expect((within(screen.getByTestId('source')).getByRole('textbox') as HTMLInputElement).value).toBe('https://half');
+    expect(held.reports).toEqual([]);
   });
 
   it('reports each field with its whole new value', () => {

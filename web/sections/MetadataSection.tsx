@@ -40,11 +40,10 @@ function DateField({ label, stored, onSet, testId }: DateFieldProps): React.JSX.
   );
 }
 
-function MetadataSectionView({ data, version, onChange }: CardSectionProps): React.JSX.Element | null {
-  if (version !== 'v2' && version !== 'v3') return null;
+function MetadataSectionView({ data, version, onChange }: CardSectionProps): React.JSX.Element {
   const v3 = version === 'v3';
   return (
-    <SectionBox testId="metadata-section">
+    <SectionBox testId="metadata-section" hidden={version !== 'v2' && !v3}>
       <SectionHeading>
         Metadata<GreyTag>(V2+)</GreyTag>
       </SectionHeading>
@@ -76,7 +75,7 @@ function MetadataSectionView({ data, version, onChange }: CardSectionProps): Rea
           placeholder="Add tags (press Enter)"
           testId="tags"
         />
-        {v3 && (
+        <div hidden={!v3}>
           <TagInput
             label={
               <>
@@ -88,7 +87,7 @@ function MetadataSectionView({ data, version, onChange }: CardSectionProps): Rea
             placeholder="Add source URL (press Enter)"
             testId="source"
           />
-        )}
+        </div>
         <div>
           <Caption help="Notes for users. Not included in prompts.">Creator Notes</Caption>
           <CountedTextArea

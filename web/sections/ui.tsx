@@ -17,10 +17,19 @@ export const ACCENT_BUTTON =
 export const TWO_COLUMNS = 'grid grid-cols-1 gap-4 sm:grid-cols-2';
 export const THREE_COLUMNS = 'grid grid-cols-1 gap-4 sm:grid-cols-3';
 
-/** The frame of one section of the form. */
-export function SectionBox({ children, testId }: { children: ReactNode; testId?: string }): React.JSX.Element {
+/**
+ * The frame of one section of the form. A section the layout does not carry stays mounted but
+ * `hidden`, so text typed into its tag inputs outlives a layout change.
+ */
+export interface SectionBoxProps {
+  readonly children: ReactNode;
+  readonly testId?: string;
+  readonly hidden?: boolean;
+}
+
+export function SectionBox({ children, testId, hidden = false }: SectionBoxProps): React.JSX.Element {
   return (
-    <section data-testid={testId} className="rounded-lg border border-gray-700 bg-gray-800 p-4 sm:p-6">
+    <section data-testid={testId} hidden={hidden} className="rounded-lg border border-gray-700 bg-gray-800 p-4 sm:p-6">
       {children}
     </section>
   );
