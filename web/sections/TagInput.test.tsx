@@ -67,6 +67,17 @@ describe('tag input keys', () => {
     expect(input().placeholder).toBe('Add tags (press Enter)');
   });
 
+  it('leaves Enter to an input-method composition', () => {
+    const log: (readonly string[])[] = [];
+    render(<Held initial={[]} log={log} />);
+    fireEvent.change(input(), { target: { value: 'にほん' } });
+    fireEvent.keyDown(input(), { key: 'Enter', isComposing: true });
+    expect(log).toEqual([]);
+    expect(input().value).toBe('にほん');
+    fireEvent.keyDown(input(), { key: 'Enter' });
+    expect(log).toEqual([['にほん']]);
+  });
+
   it('never splits pasted text at its commas', async () => {
     const log: (readonly string[])[] = [];
     render(<Held initial={[]} log={log} />);

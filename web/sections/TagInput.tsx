@@ -40,6 +40,7 @@ export function TagInput({
   };
 
   const onKeyDown = (e: KeyboardEvent<HTMLInputElement>): void => {
+    if (e.nativeEvent.isComposing) return; // Enter that ends an input-method composition adds nothing
     if (e.key === 'Enter' || (e.key === ',' && !regex)) {
       e.preventDefault();
       commit();
