@@ -65,33 +65,56 @@ describe('bio editor in Chromium', () => {
 
     it.each([320, 480, 760])('paint one band per row where the box wraps, at a column of %i px', async (width) => {
       const page = await editorPage(bio, { width, storage: { 'quorvel-bio-view-mode': 'html' } });
-      const m = await page.evaluate(() => {
-        const box = document.querySelector<HTMLTextAreaElement>('[data-testid="bio-input"]')!;
-        const mirror = document.querySelector<HTMLElement>('[data-testid="bio-mirror"]')!;
-        const rows = [...mirror.querySelectorAll<HTMLElement>('[data-band-row]')].map((b) => ({
-          top: b.offsetTop,
-          kind: b.dataset.bandRow ?? null,
-        }));
-        return {
-          // The content's height: the scroll height, once the content is taller than the box.
-          scrollHeight: Math.max(box.scrollHeight, mirror.offsetHeight > box.clientHeight ? 0 : mirror.offsetHeight),
-          clientHeight: box.clientHeight,
-          mirrorHeight: mirror.offsetHeight,
-          boxWidth: box.clientWidth,
-          mirrorWidth: mirror.offsetWidth,
-          rows,
-          sections: [...mirror.querySelectorAll<HTMLElement>('[data-band-id]')].map((s) => s.getClientRects().length),
-        };
-      });
+      const measure = (): Promise<{
+        scrollHeight: number;
+        clientHeight: number;
+        mirrorHeight: number;
+        boxWidth: number;
+        mirrorWidth: number;
+        bandCount: number;
+        painted: number[];
+        sections: number[];
+      }> =>
+        page.evaluate(() => {
+          const box = document.querySelector<HTMLTextAreaElement>('[data-testid="bio-input"]')!;
+          const mirror = document.querySelector<HTMLElement>('[data-testid="bio-mirror"]')!;
+          return {
+            scrollHeight: box.scrollHeight,
+            clientHeight: box.clientHeight,
+            mirrorHeight: mirror.offsetHeight,
+            boxWidth: box.clientWidth,
+            mirrorWidth: mirror.offsetWidth,
+            bandCount: Number(mirror.dataset.bandCount),
+            painted: [...mirror.querySelectorAll<HTMLElement>('[data-band-row]')].map((b) => b.offsetTop),
+            sections: [...mirror.querySelectorAll<HTMLElement>('[data-band-id]')].map((s) => s.getClientRects().length),
+          };
+        });
+      const m = await measure();
       // Same width, same wrapping: the mirror is exactly as tall as the box's content.
       expect(m.mirrorWidth).toBe(m.boxWidth);
-      expect(m.mirrorHeight).toBe(m.scrollHeight);
       expect(m.mirrorHeight).toBeGreaterThan(m.clientHeight);
+      expect(m.mirrorHeight).toBe(m.scrollHeight);
       const totalRows = (m.scrollHeight - 16) / 20;
-      // The div covers its lines and wraps; the other sections sit on the last two lines, each one row.
-      expect(m.rows.length).toBe(totalRows - 1 + 1);
-      expect(m.rows.every((r) => (r.top - 8) % 20 === 0)).toBe(true);
+      // Every row but the comment's has a band; the last row holds two sections, so two bands.
+      expect(m.bandCount).toBe(totalRows - 1 + 1);
       expect(m.sections[0]).toBeGreaterThan(3);
+      // What can be seen is painted, row by row on the line grid.
+      const rowTops = (from: number, to: number): number[] =>
+        Array.from({ length: to - from }, (_, i) => 8 + (from + i) * 20);
+      expect(m.painted.every((top) => (top - 8) % 20 === 0)).toBe(true);
+      expect(m.painted).toEqual(expect.arrayContaining(rowTops(1, Math.floor(m.clientHeight / 20))));
+
+      // Scrolled to the end, the last rows are painted where the box shows them.
+      await page.getByTestId('bio-input').evaluate((box) => {
+        box.scrollTop = box.scrollHeight;
+      });
+      await expect
+        .poll(() => page.getByTestId('bio-section-bands').evaluate((layer) => layer.scrollTop))
+        .toBe(m.scrollHeight - m.clientHeight);
+      const end = await measure();
+      const last = 8 + (totalRows - 1) * 20;
+      expect(end.painted.filter((top) => top === last)).toHaveLength(2);
+      expect(end.painted).toEqual(expect.arrayContaining(rowTops(totalRows - Math.floor(m.clientHeight / 20), totalRows)));
     });
 
     it('re-measures before paint, scrolls with the box and follows a narrower column', async () => {
@@ -121,7 +144,7 @@ describe('bio editor in Chromium', () => {
         const mirror = document.querySelector<HTMLElement>('[data-testid="bio-mirror"]')!;
         return mirror.offsetWidth === box.clientWidth && mirror.offsetHeight === box.scrollHeight && box.scrollHeight > box.clientHeight;
       });
-      const rowsNow = await page.evaluate(() => document.querySelectorAll('[data-band-row]').length);
+      const rowsNow = await page.evaluate(() => Number(document.querySelector<HTMLElement>('[data-testid="bio-mirror"]')!.dataset.bandCount));
       const expected = await page.evaluate(() => {
         const box = document.querySelector<HTMLTextAreaElement>('[data-testid="bio-input"]')!;
         return (box.scrollHeight - 16) / 20;

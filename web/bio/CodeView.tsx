@@ -1,7 +1,8 @@
 // The bio's HTML code box: a text box over a mirror of its text in which each top-level section
 // of the bio is painted as coloured bands, row by row exactly where the box wraps its lines, with
 // the current link's row highlighted. Bands are measured after layout and before paint.
-import { useLayoutEffect, useMemo, useRef, useState } from 'react';
+import { useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState } from 'react';
+import { flushSync } from 'react-dom';
 import {
   BAND_EDGE_COLORS,
   BAND_FILL_COLORS,
@@ -14,9 +15,11 @@ import {
   LINK_BAND_EDGE,
   LINK_BAND_FILL,
   mirrorPieces,
+  paintWindow,
   sameBands,
   type MarkedRect,
   type OverlayBand,
+  type PaintWindow,
 } from './codeBands.ts';
 import type { BioViewMode } from './bioViewState.ts';
 import type { BioLink, BioSection } from './scan.ts';
@@ -87,7 +90,16 @@ export function CodeView(props: CodeViewProps): React.JSX.Element {
   const layerRef = useRef<HTMLDivElement>(null);
   const mirrorRef = useRef<HTMLDivElement>(null);
   const [focused, setFocused] = useState(false);
+  // Only the bands near what can be seen are painted: a long bio has thousands of rows.
+  const [shown, setShown] = useState<PaintWindow | null>(null);
   const pieces = useMemo(() => mirrorPieces(text, sections, currentLink), [text, sections, currentLink]);
+
+  // The box shows `text`. Not a controlled box: on a long bio, React would also rewrite the box's
+  // default text (its whole child text) on every keystroke.
+  useLayoutEffect(() => {
+    const box = textBoxRef.current;
+    if (box && box.value !== text) box.value = text;
+  });
 
   // Width: the text box's own client width, taken when shown and whenever the box changes size.
   useLayoutEffect(() => {
@@ -134,12 +146,40 @@ export function CodeView(props: CodeViewProps): React.JSX.Element {
     layer.scrollTop = box.scrollTop;
   }, [currentLinkIndex, textBoxRef]);
 
+  // Which rows can be seen: the layer's part inside the window, at the layer's scroll offset.
+  const takeWindow = useCallback((): void => {
+    const layer = layerRef.current;
+    if (!layer) return;
+    const rect = layer.getBoundingClientRect();
+    const scrollTop = textBoxRef.current?.scrollTop ?? layer.scrollTop;
+    const next = paintWindow(rect.top, rect.height, scrollTop, window.innerHeight);
+    setShown((w) => (w && w.from === next.from && w.to === next.to ? w : next));
+  }, [textBoxRef]);
+
   // The bands follow the box's scroll offset, also after a change of text moved it.
   useLayoutEffect(() => {
     const box = textBoxRef.current;
     const layer = layerRef.current;
     if (box && layer && layer.scrollTop !== box.scrollTop) layer.scrollTop = box.scrollTop;
+    takeWindow();
   });
+
+  // The page or a scrolling ancestor moved the box, or the window changed size. Painted in the
+  // same frame as the scroll.
+  useEffect(() => {
+    const moved = (): void => {
+      const box = textBoxRef.current;
+      const layer = layerRef.current;
+      if (box && layer) layer.scrollTop = box.scrollTop;
+      flushSync(takeWindow);
+    };
+    document.addEventListener('scroll', moved, { capture: true, passive: true });
+    window.addEventListener('resize', moved);
+    return () => {
+      document.removeEventListener('scroll', moved, { capture: true });
+      window.removeEventListener('resize', moved);
+    };
+  }, [takeWindow, textBoxRef]);
 
   // A grown box adds its two borders, so the text box inside holds the whole mirror.
   const height = autoGrow && state.grownHeight !== null ? state.grownHeight + 2 : fixedHeight(viewMode);
@@ -159,6 +199,7 @@ export function CodeView(props: CodeViewProps): React.JSX.Element {
         <div
           ref={mirrorRef}
           data-testid="bio-mirror"
+          data-band-count={state.bands.length}
           style={{
             ...SHARED_TEXT_STYLE,
             position: 'relative',
@@ -167,6 +208,7 @@ export function CodeView(props: CodeViewProps): React.JSX.Element {
           }}
         >
           {state.bands.map((band) => {
+            if (shown && (band.top + band.height < shown.from || band.top > shown.to)) return null;
             const color = bandColorIndex(band.sectionId);
             return (
               <div
@@ -209,7 +251,7 @@ export function CodeView(props: CodeViewProps): React.JSX.Element {
       <textarea
         ref={textBoxRef}
         data-testid="bio-input"
-        value={text}
+        defaultValue={text}
         spellCheck={false}
         placeholder="Paste or write the bio HTML here..."
         className="absolute inset-0 h-full w-full resize-none bg-transparent text-[#e5e5e5] placeholder:text-[#737373] focus:outline-none"
@@ -219,9 +261,6 @@ export function CodeView(props: CodeViewProps): React.JSX.Element {
           props.onCaret(e.target.value, e.target.selectionStart);
         }}
         onSelect={(e) => props.onCaret(e.currentTarget.value, e.currentTarget.selectionStart)}
-        onScroll={(e) => {
-          if (layerRef.current) layerRef.current.scrollTop = e.currentTarget.scrollTop;
-        }}
         onFocus={() => setFocused(true)}
         onBlur={() => setFocused(false)}
       />

@@ -131,3 +131,26 @@ export function sameBands(a: readonly OverlayBand[], b: readonly OverlayBand[]):
 export function sectionAtLine(sections: readonly BioSection[], line: number): BioSection | null {
   return sections.find((s) => s.startLine <= line && line <= s.endLine) ?? null;
 }
+
+/** The stretch of the mirror, in pixels from its top, whose bands are painted. */
+export interface PaintWindow {
+  readonly from: number;
+  readonly to: number;
+}
+
+/** Painting reaches this far beyond what can be seen, in steps of this size. */
+const PAINT_MARGIN = 800;
+const PAINT_STEP = 400;
+
+/**
+ * The part of the mirror to paint: what lies inside both the layer and the window, widened by a
+ * margin and rounded out to whole steps, so small scrolls change nothing.
+ */
+export function paintWindow(layerTop: number, layerHeight: number, scrollTop: number, windowHeight: number): PaintWindow {
+  const top = Math.max(0, -layerTop) + scrollTop;
+  const bottom = Math.max(0, Math.min(layerHeight, windowHeight - layerTop)) + scrollTop;
+  return {
+    from: Math.floor((top - PAINT_MARGIN) / PAINT_STEP) * PAINT_STEP,
+    to: Math.ceil((bottom + PAINT_MARGIN) / PAINT_STEP) * PAINT_STEP,
+  };
+}

@@ -4,7 +4,7 @@
 // are measured per keystroke (the aim: at most once). Typing is measured on the production build
 // of a page holding the bio editor alone (the browser test fixture) and on the dev server's
 // development build of React for reference, in the "HTML" view and in "Both" (where the preview
-// frame takes every change too).
+// frame takes every change too), next to a bare text box holding the same text for reference.
 /* global benchTime */
 
 import { mkdtemp, readdir, rm } from 'node:fs/promises';
@@ -65,7 +65,16 @@ async function mountEditor(page, importUrl, viewMode) {
       container.style.width = '1200px';
       document.body.append(container);
       window.__bio?.unmount();
-      window.__bio = mountBioEditor(container, bio);
+      window.__bio = undefined;
+      if (viewMode === 'plain') {
+        // For reference: a bare text box of the same size and font holding the same text.
+        const box = document.createElement('textarea');
+        box.dataset.testid = 'bio-input';
+        box.spellcheck = false;
+        box.style.cssText = 'width:594px;height:384px;font:14px/20px monospace;padding:8px 12px;white-space:pre-wrap';
+        box.value = bio;
+        container.append(box);
+      } else window.__bio = mountBioEditor(container, bio);
       // The bands are measured from the mirror's box: count those reads.
       window.bandMeasures = 0;
       const read = Element.prototype.getBoundingClientRect;
@@ -131,10 +140,10 @@ async function typeInCodeBox(page) {
 async function timeTyping(page, importUrl, label, log) {
   const bytes = new TextEncoder().encode(bigBio()).length;
   const rows = [];
-  for (const viewMode of ['html', 'both']) {
+  for (const viewMode of ['plain', 'html', 'both']) {
     await mountEditor(page, importUrl, viewMode);
     const t = await typeInCodeBox(page);
-    const name = `${label}, ${viewMode} view`;
+    const name = viewMode === 'plain' ? `${label}, bare text box for reference` : `${label}, ${viewMode} view`;
     log(`${name}: median ${t.median.toFixed(1)} ms, p95 ${t.p95.toFixed(1)} ms, band measures per key at most ${t.maxMeasures}`);
     rows.push({
       case: `${name}: key to paint, p95 ${t.p95.toFixed(1)} ms, band measures/key <= ${t.maxMeasures}`,
