@@ -84,4 +84,32 @@ describe('the bio editor in the desktop window', () => {
     expect(await session.execute(`return window.__ran;`)).toEqual([]);
     expect(await bio()).toBe(hostile);
   });
+
+  it('serves a policy under which frames ask for images from the approved-media origin only', async () => {
+    const approved = 'https://ella.janitorai.com/media-approved/portrait.png';
+    const other = 'https://images.example.org/portrait.png';
+    // WebKit reports no violation inside a frame that may run no script, so the probe is a frame
+    // made like the preview (a srcdoc document under the page's policy) that keeps its events.
+    const refused = await session.run<string[]>(
+      `const [approved, other] = args;
+       const refused = [];
+       const frame = document.createElement('iframe');
+       frame.srcdoc = '<p>probe</p>';
+       document.body.append(frame);
+       await new Promise((r) => (frame.onload = r));
+       frame.contentDocument.addEventListener('securitypolicyviolation', (e) => refused.push(e.blockedURI));
+       for (const src of [approved, other]) {
+         const img = frame.contentDocument.createElement('img');
+         img.src = src;
+         frame.contentDocument.body.append(img);
+       }
+       // Time for a refusal of the approved image to show, had there been one.
+       await new Promise((r) => setTimeout(r, 500));
+       frame.remove();
+       return refused;`,
+      approved,
+      other,
+    );
+    expect(refused).toEqual([other]);
+  });
 });
