@@ -23,6 +23,7 @@ const HOSTILE_BIO = [
   '<img src="data:," onerror="parent.__ran.push(\'onerror\')">',
   '<svg onload="parent.__ran.push(\'onload\')"></svg>',
   '<a id="js" href="javascript:parent.__ran.push(\'link\')">go</a>',
+  '<a id="away" href="data:text/html,away">away</a>',
   '<iframe srcdoc="<script>parent.parent.__ran.push(\'srcdoc\')</script>"></iframe>',
   '<form action="javascript:parent.__ran.push(\'form\')"><button id="send">send</button></form>',
 ].join('\n');
@@ -48,17 +49,20 @@ describe('editable bio preview in Chromium', () => {
     return page;
   }
 
-  async function previewPage(html: string, { echo = true, change }: { echo?: boolean; change?: string } = {}): Promise<Page> {
+  async function previewPage(
+    html: string,
+    { echo = true, change, editable = true }: { echo?: boolean; change?: string; editable?: boolean } = {},
+  ): Promise<Page> {
     const page = await fx.newPage();
     await importInPage(page, FIXTURE_URL);
     await page.evaluate(
-      ({ url, html, echo, change }) => {
+      ({ url, html, echo, change, editable }) => {
         const w = window as unknown as PageWindow;
-        w.__preview = w.__modules[url].mountPreview(document.body, html, echo);
+        w.__preview = w.__modules[url].mountPreview(document.body, html, echo, editable);
         // A change in the same task as the frame's creation reaches it before it has loaded.
         if (change !== undefined) w.__preview.setHtml(change);
       },
-      { url: FIXTURE_URL, html, echo, change },
+      { url: FIXTURE_URL, html, echo, change, editable },
     );
     return page;
   }
@@ -75,6 +79,7 @@ describe('editable bio preview in Chromium', () => {
     const frame = await loadedPreviewFrame(page);
     await frame.evaluate(() => {
       document.getElementById('js')?.click();
+      document.getElementById('away')?.click();
       document.getElementById('send')?.click();
     });
     // A control frame that may run script shows that the probe would see a script that ran.
@@ -122,6 +127,29 @@ describe('editable bio preview in Chromium', () => {
       await expect.poll(() => frame.evaluate(() => document.body.innerHTML)).toBe('<p>abcdefgh</p>');
       expect((await reports(page)).at(-1)).toBe('<p>abcdefgh</p>');
     }
+  });
+
+  it('stays on the bio when a link in a preview that is not editable is followed', async () => {
+    const page = await previewPage('<p>bio</p><a id="away" href="data:text/html,away">away</a>', { editable: false });
+    // Loaded and set up: spell checking is switched off on load.
+    await page.waitForFunction(
+      () => document.querySelector<HTMLIFrameElement>('[data-testid="bio-preview"]')?.contentDocument?.body?.spellcheck === false,
+    );
+    const doc = (): Promise<string | null> =>
+      page.evaluate(() => {
+        try {
+          return document.querySelector<HTMLIFrameElement>('[data-testid="bio-preview"]')!.contentDocument?.body?.innerHTML ?? null;
+        } catch {
+          return 'left the preview';
+        }
+      });
+    await expect.poll(doc).toContain('<p>bio</p>');
+    expect(await page.evaluate(() => document.querySelector<HTMLIFrameElement>('[data-testid="bio-preview"]')!.contentDocument!.body.isContentEditable)).toBe(false);
+    await page.evaluate(() =>
+      document.querySelector<HTMLIFrameElement>('[data-testid="bio-preview"]')!.contentDocument!.getElementById('away')!.click(),
+    );
+    await page.waitForTimeout(500);
+    expect(await doc()).toContain('<p>bio</p>');
   });
 
   it('takes a bio that changed before the frame loaded', async () => {

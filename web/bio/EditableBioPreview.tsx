@@ -59,6 +59,11 @@ export function EditableBioPreview({
     doc.body.contentEditable = onChangeRef.current ? 'true' : 'false';
     doc.body.spellcheck = false;
     doc.body.style.outline = 'none';
+    // A link followed inside the frame would replace the preview with another page.
+    doc.addEventListener('click', (event) => {
+      const target = event.target as Element | null;
+      if (target?.closest?.('a[href], area[href]')) event.preventDefault();
+    });
     doc.body.addEventListener('input', () => {
       const report = onChangeRef.current;
       if (!report) return;
