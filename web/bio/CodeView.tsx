@@ -195,6 +195,7 @@ export function CodeView(props: CodeViewProps): React.JSX.Element {
         data-testid="bio-section-bands"
         aria-hidden="true"
         className="pointer-events-none absolute inset-0 overflow-hidden"
+        style={{ contain: 'strict' }}
       >
         <div
           ref={mirrorRef}
