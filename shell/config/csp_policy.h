@@ -1,4 +1,5 @@
-// The content security policy served with the page.
+// The content security policy served with the page. It also governs the bio preview frames, so
+// img-src admits the origin of JanitorAI's approved-media host, and no other outside host.
 #pragma once
 
 #include <string_view>
@@ -7,6 +8,6 @@ namespace quorvel {
 
 inline constexpr std::string_view kContentSecurityPolicy =
     "default-src 'self'; script-src 'self'; style-src 'self' 'unsafe-inline'; "
-    "img-src 'self' data: blob:; font-src 'self'; connect-src 'self' ipc: ipc://localhost";
+    "img-src 'self' data: blob: https://ella.janitorai.com; font-src 'self'; connect-src 'self' ipc: ipc://localhost";
 
 }  // namespace quorvel

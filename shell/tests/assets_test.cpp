@@ -104,9 +104,22 @@ TEST(ServeAsset, StartPagePolicyNamesEveryScriptHashOnceAfterSelf) {
   EXPECT_EQ(find("script-src"), script);
   EXPECT_EQ(find("style-src"), (std::vector<std::string>{"'self'", "'unsafe-inline'"}));
   EXPECT_EQ(find("default-src"), (std::vector<std::string>{"'self'"}));
-  EXPECT_EQ(find("img-src"), (std::vector<std::string>{"'self'", "data:", "blob:"}));
+  EXPECT_EQ(find("img-src"), (std::vector<std::string>{"'self'", "data:", "blob:", "https://ella.janitorai.com"}));
   EXPECT_EQ(find("font-src"), (std::vector<std::string>{"'self'"}));
   EXPECT_EQ(find("connect-src"), (std::vector<std::string>{"'self'", "ipc:", "ipc://localhost"}));
+}
+
+TEST(ServeAsset, ImagesFromOutsideComeOnlyFromTheApprovedMediaOrigin) {
+  // Bio images show in the preview frames only from JanitorAI's approved-media host.
+  auto fixture = page_fixture();
+  auto answer = serve_asset(fixture.assets(), security(), "quorvel://localhost/");
+  ASSERT_TRUE(answer.header("Content-Security-Policy"));
+  std::vector<std::string> outside;
+  for (const auto& directive : parse_policy(*answer.header("Content-Security-Policy")))
+    for (const auto& source : directive.sources)
+      if (source.rfind("https:", 0) == 0 || source.rfind("http:", 0) == 0)
+        outside.push_back(directive.name + " " + source);
+  EXPECT_EQ(outside, (std::vector<std::string>{"img-src https://ella.janitorai.com"}));
 }
 
 TEST(ServeAsset, NothingFoundAnswers500WithTheOriginHeader) {

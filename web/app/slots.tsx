@@ -3,7 +3,16 @@
 // slot draws a stand-in (or nothing). Also the box shown in the image column while restoring.
 
 import type React from 'react';
-import type { CardLayout, CardRecord } from '../model/card';
+import { useCallback } from 'react';
+import type { AssetRecord, CardLayout, CardRecord, CharacterBook } from '../model/card';
+import {
+  AssetsSection,
+  CharacterSection,
+  LorebookSection,
+  MessagesSection,
+  MetadataSection,
+  SystemPromptSection,
+} from '../sections';
 import type { Settings } from '../settings/settings';
 import type { EditorMode } from './editorState';
 
@@ -43,8 +52,23 @@ export interface CardSectionsProps {
  *   LorebookSection     book = card.character_book, version,
  *                       onChange(book | undefined) = onChange({ character_book: book })
  */
-export function CardSections(_props: CardSectionsProps): React.JSX.Element | null {
-  return null;
+export function CardSections({ card, version, mode, theme, imageData, onChange }: CardSectionsProps): React.JSX.Element {
+  // Stable callbacks, so the memoised lists redraw only when their own member changes.
+  const onAssetsChange = useCallback((assets: readonly AssetRecord[]) => onChange({ assets }), [onChange]);
+  const onBookChange = useCallback(
+    (book: CharacterBook | undefined) => onChange({ character_book: book }),
+    [onChange],
+  );
+  return (
+    <>
+      <CharacterSection data={card} version={version} onChange={onChange} mode={mode} theme={theme} />
+      <MessagesSection data={card} version={version} onChange={onChange} mode={mode} imageData={imageData} />
+      <SystemPromptSection data={card} version={version} onChange={onChange} />
+      <MetadataSection data={card} version={version} onChange={onChange} />
+      <AssetsSection assets={card.assets} version={version} onChange={onAssetsChange} />
+      <LorebookSection book={card.character_book} version={version} onChange={onBookChange} />
+    </>
+  );
 }
 
 export { PageFooter } from './PageFooter';

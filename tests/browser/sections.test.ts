@@ -1,0 +1,342 @@
+// The card form in the real editor page in Chromium: the two-column rows of V3, Copy through the
+// real clipboard, the preview's style rules, the date input, foreign stored values, and a V3
+// card filled in through the form, checked member by member in the auto-saved working state.
+import type { BrowserContext, Page } from 'playwright-core';
+import { afterAll, describe, expect, it } from 'vitest';
+import { DEFAULT_SETTINGS, SETTINGS_STORAGE_KEY } from '../../web/settings/settings';
+import { useBrowser } from './harness';
+
+const AUTOSAVE_KEY = 'character-card-editor-state';
+
+describe('card form sections', () => {
+  const fx = useBrowser();
+  const contexts: BrowserContext[] = [];
+  afterAll(async () => {
+    await Promise.all(contexts.map((c) => c.close().catch(() => undefined)));
+  });
+
+  interface OpenOptions {
+    readonly settings?: Record<string, unknown>;
+    readonly stored?: string;
+    readonly viewport?: { width: number; height: number };
+    readonly clipboard?: boolean;
+  }
+
+  /** The editor with the given settings and stored working state, after the start-up restore. */
+  async function openEditor(options: OpenOptions = {}): Promise<{ page: Page; errors: string[] }> {
+    const context = await fx.browser().newContext({
+      viewport: options.viewport ?? { width: 1280, height: 900 },
+      locale: 'en-US',
+      timezoneId: 'Europe/Berlin',
+      permissions: options.clipboard ? ['clipboard-read', 'clipboard-write'] : [],
+    });
+    contexts.push(context);
+    const page = await context.newPage();
+    const errors: string[] = [];
+    page.on('pageerror', (e) => errors.push(e.message));
+    await page.goto(fx.baseUrl() + '/__blank');
+    await page.evaluate(
+      ({ settingsKey, settings, autosaveKey, stored }) => {
+        localStorage.clear();
+        localStorage.setItem(settingsKey, JSON.stringify(settings));
+        if (stored !== undefined) localStorage.setItem(autosaveKey, stored);
+      },
+      {
+        settingsKey: SETTINGS_STORAGE_KEY,
+        settings: { ...DEFAULT_SETTINGS, allowOtherFormats: true, formatVersion: 'v3', janitorMode: false, ...options.settings },
+        autosaveKey: AUTOSAVE_KEY,
+        stored: options.stored,
+      },
+    );
+    await page.goto(fx.baseUrl() + '/');
+    await page.getByTestId('character-section').waitFor();
+    await page.getByTestId('portrait-loading').waitFor({ state: 'detached' });
+    return { page, errors };
+  }
+
+  const storedCard = async (page: Page): Promise<Record<string, unknown>> =>
+    page.evaluate((key) => JSON.parse(localStorage.getItem(key) ?? 'null').cardData, AUTOSAVE_KEY);
+
+  /** Waits for the auto-save to hold a card that passes the check. */
+  async function savedCard(page: Page, ready: (card: Record<string, unknown>) => boolean): Promise<Record<string, unknown>> {
+    await expect.poll(async () => ready(await storedCard(page)), { timeout: 10_000 }).toBe(true);
+    return storedCard(page);
+  }
+
+  describe('V3 rows in two columns from 40rem', () => {
+    const ROWS: readonly [string, string][] = [
+      ['character-name', 'character-nickname'],
+      ['creator', 'character-version'],
+      ['creation-date', 'modification-date'],
+    ];
+    it.each([
+      [1280, true],
+      [700, true],
+      [600, false],
+    ])('at %i px side by side: %s', async (width, sideBySide) => {
+      const { page } = await openEditor({ viewport: { width, height: 900 } });
+      for (const [left, right] of ROWS) {
+        const a = (await page.getByTestId(left).boundingBox())!;
+        const b = (await page.getByTestId(right).boundingBox())!;
+        if (sideBySide) {
+          expect(Math.abs(a.y - b.y), `${left} / ${right}`).toBeLessThan(1);
+          expect(b.x).toBeGreaterThan(a.x + a.width);
+        } else {
+          expect(b.y, `${left} / ${right}`).toBeGreaterThan(a.y + a.height);
+          expect(Math.abs(a.x - b.x)).toBeLessThan(1);
+        }
+      }
+    });
+
+    it('V2 gives the name the full width', async () => {
+      const { page } = await openEditor({ settings: { formatVersion: 'v2' } });
+      const name = (await page.getByTestId('character-name').boundingBox())!;
+      const row = (await page.getByTestId('character-description').boundingBox())!;
+      expect(Math.abs(name.width - row.width)).toBeLessThan(1);
+      expect(await page.getByTestId('character-nickname').count()).toBe(0);
+    });
+  });
+
+  describe('Copy', () => {
+    const clipboardText = (page: Page): Promise<string> => page.evaluate(() => navigator.clipboard.readText());
+
+    it('writes the selected message through the asynchronous clipboard', async () => {
+      const stored = JSON.stringify({ cardData: { first_mes: 'Hello there', alternate_greetings: ['Second <b>greeting</b>'] } });
+      const { page } = await openEditor({ clipboard: true, stored });
+      await page.getByRole('tab', { name: 'Alt 1' }).click();
+      await page.getByTestId('copy-first-message').click();
+      await expect.poll(() => clipboardText(page)).toBe('Second <b>greeting</b>');
+      expect(await page.getByTestId('copy-first-message').textContent()).toBe('Copied!');
+      await expect.poll(() => page.getByTestId('copy-first-message').textContent(), { timeout: 5000 }).toBe('Copy');
+    });
+
+    it('falls back to the copy command where the asynchronous clipboard is missing', async () => {
+      const stored = JSON.stringify({ cardData: { first_mes: 'Fallback line one\nline two' } });
+      const { page } = await openEditor({ clipboard: true, stored });
+      await page.evaluate(() => navigator.clipboard.writeText('before'));
+      const clipboard = await page.evaluateHandle(() => navigator.clipboard);
+      await page.evaluate(() => Object.defineProperty(navigator, 'clipboard', { value: undefined, configurable: true }));
+      await page.getByTestId('copy-first-message').click();
+      expect(await page.getByTestId('copy-first-message').textContent()).toBe('Copied!');
+      expect(await page.evaluate((c) => c.readText(), clipboard)).toBe('Fallback line one\nline two');
+      expect(await page.locator('textarea[readonly]').count()).toBe(0);
+    });
+  });
+
+  it('styles the preview markup by its rules', async () => {
+    const stored = JSON.stringify({
+      cardData: { name: 'Ann', first_mes: '**b** *i* ~~d~~ `c`\n> quote\n- item\n```\npre\n```\n---' },
+    });
+    const { page } = await openEditor({ settings: { janitorMode: true }, stored });
+    const style = (selector: string, properties: readonly string[], pseudo?: string) =>
+      page.evaluate(
+        ({ selector, properties, pseudo }) => {
+          const element = document.querySelector(`[data-testid="preview-bubble"] ${selector}`);
+          if (!element) return null;
+          const computed = getComputedStyle(element, pseudo);
+          return Object.fromEntries(properties.map((p) => [p, computed.getPropertyValue(p)]));
+        },
+        { selector, properties, pseudo },
+      );
+    expect(await style('strong', ['color', 'font-weight'])).toEqual({ color: 'rgb(243, 243, 243)', 'font-weight': '700' });
+    expect(await style('em', ['color'])).toEqual({ color: 'rgb(200, 200, 208)' });
+    expect(await style('del', ['color'])).toEqual({ color: 'rgb(136, 136, 136)' });
+    expect(await style('.preview-code', ['font-family', 'color', 'border-top-left-radius'])).toEqual({
+      'font-family': '"JetBrains Mono", "Fira Code", "Cascadia Code", monospace',
+      color: 'rgb(196, 181, 253)',
+      'border-top-left-radius': '3px',
+    });
+    expect(await style('.preview-quote', ['border-left-width', 'border-left-color', 'font-style', 'background-color'])).toEqual({
+      'border-left-width': '3px',
+      'border-left-color': 'rgb(139, 92, 246)',
+      'font-style': 'italic',
+      'background-color': 'rgba(139, 92, 246, 0.08)',
+    });
+    expect(await style('.preview-ul', ['list-style-type', 'padding-left'])).toMatchObject({ 'list-style-type': 'disc' });
+    expect(await style('.preview-ul li', ['color'], '::marker')).toEqual({ color: 'rgb(167, 139, 250)' });
+    expect(await style('.preview-pre', ['background-color', 'overflow-x'])).toEqual({
+      'background-color': 'rgb(26, 26, 46)',
+      'overflow-x': 'auto',
+    });
+    expect(await style('.preview-pre code', ['white-space', 'color'])).toEqual({ 'white-space': 'pre', color: 'rgb(184, 184, 200)' });
+    expect(await style('.preview-hr', ['border-top-color', 'border-top-style'])).toEqual({
+      'border-top-color': 'rgb(68, 68, 68)',
+      'border-top-style': 'solid',
+    });
+  });
+
+  describe('dates', () => {
+    it('keep an untouched date, store a typed one to the minute, and refuse a fifth year digit', async () => {
+      // 2024-03-09 14:05:42 in Berlin (UTC+1).
+      const stored = JSON.stringify({ cardData: { name: 'D', creation_date: 1709989542, modification_date: 'soon' } });
+      const { page } = await openEditor({ stored });
+      const creation = page.getByTestId('creation-date');
+      expect(await creation.inputValue()).toBe('2024-03-09T14:05');
+      expect(await page.getByTestId('modification-date').inputValue()).toBe('');
+      await page.getByTestId('character-name').fill('D2');
+      let card = await savedCard(page, (c) => c.name === 'D2');
+      expect(card.creation_date).toBe(1709989542);
+      expect(card.modification_date).toBe('soon');
+
+      // Type the hour and the minutes: the date stays, the seconds go.
+      await creation.click({ position: { x: 12, y: 10 } });
+      await page.keyboard.press('Tab');
+      await page.keyboard.press('Tab');
+      await page.keyboard.press('Tab');
+      await page.keyboard.type('1');
+      await page.keyboard.press('Tab');
+      await page.keyboard.type('30');
+      card = await savedCard(page, (c) => c.creation_date !== 1709989542);
+      expect(await creation.inputValue()).toBe('2024-03-09T13:30');
+      expect(card.creation_date).toBe(1709987400);
+
+      // A fifth year digit: the input's year 9999 limit keeps four digits, and no other time is stored.
+      await creation.click({ position: { x: 12, y: 10 } });
+      await page.keyboard.press('Tab');
+      await page.keyboard.press('Tab');
+      await page.keyboard.type('20245');
+      expect(await creation.inputValue()).toMatch(/^\d{4}-\d\d-\d\dT\d\d:\d\d$/);
+      await page.getByTestId('character-name').fill('D3');
+      card = await savedCard(page, (c) => c.name === 'D3');
+      expect(card.creation_date).toBe(await page.evaluate((text) => Math.floor(new Date(text).getTime() / 1000), await creation.inputValue()));
+    });
+  });
+
+  it('leaves scan depth absent while its box holds "-" or "e", and reads the number typed after "-"', async () => {
+    const stored = JSON.stringify({ cardData: { character_book: { entries: [], scan_depth: 8, token_budget: 100 } } });
+    const { page } = await openEditor({ stored });
+    await page.getByTestId('lorebook-header').click();
+    const depth = page.getByTestId('book-scan-depth');
+    await depth.fill('');
+    await depth.pressSequentially('-');
+    await page.getByTestId('book-token-budget').fill('');
+    await page.getByTestId('book-token-budget').pressSequentially('e');
+    let card = await savedCard(page, (c) => !('token_budget' in (c.character_book as object)));
+    expect(card.character_book).toEqual({ entries: [] });
+    expect(await depth.evaluate((e: HTMLInputElement) => e.validity.badInput)).toBe(true);
+    await depth.pressSequentially('5');
+    card = await savedCard(page, (c) => 'scan_depth' in (c.character_book as object));
+    expect(card.character_book).toEqual({ entries: [], scan_depth: -5 });
+  });
+
+  it('opens a stored card of foreign shapes without stopping and keeps those values until edited', async () => {
+    const stored =
+      '{"cardData":{"name":7,"tags":"solo","character_book":"my notes","creation_date":"soon",' +
+      '"modification_date":1e300,"assets":[{"type":"x_face","uri":"u","name":"n","ext":"PNG"}]}}';
+    const { page, errors } = await openEditor({ stored });
+    expect(await page.getByTestId('character-name').inputValue()).toBe('7');
+    expect(await page.getByTestId('add-lorebook').count()).toBe(1);
+    await page.getByTestId('creator').fill('someone');
+    const card = await savedCard(page, (c) => c.creator === 'someone');
+    expect(card.character_book).toBe('my notes');
+    expect(card.creation_date).toBe('soon');
+    expect(card.modification_date).toBe(1e300);
+    expect((card.assets as { type: string }[])[0]!.type).toBe('x_face');
+    expect(errors).toEqual([]);
+
+    await page.reload();
+    await page.getByTestId('character-section').waitFor();
+    await page.getByTestId('lorebook-section').waitFor();
+    expect(errors).toEqual([]);
+  });
+
+  it('fills a V3 card through the form, member by member', async () => {
+    const { page, errors } = await openEditor();
+    const fill = (testId: string, text: string) => page.getByTestId(testId).fill(text);
+    const chip = async (testId: string, text: string) => {
+      await page.getByTestId(testId).getByRole('textbox').fill(text);
+      await page.getByTestId(testId).getByRole('textbox').press('Enter');
+    };
+
+    await fill('character-name', 'Mira');
+    await fill('character-nickname', 'Mi');
+    await fill('character-description', 'A ranger.');
+    await fill('character-personality', 'Calm');
+    await fill('character-scenario', 'Forest');
+    await fill('first-message-input', 'Hello *traveller*');
+    await page.getByTestId('toggle-alternate-greetings').check();
+    await fill('first-message-input', 'Alt one');
+    await page.getByTestId('add-alternate-greeting').click();
+    await fill('first-message-input', 'Alt two');
+    await fill('example-messages', '<START>\n{{char}}: Hi');
+    await page.getByText('+ Add Group Greeting').click();
+    await page.getByTestId('group-greeting').fill('Hello all');
+    await fill('system-prompt', 'Sys {{original}}');
+    await fill('post-history-instructions', 'PHI');
+    await fill('creator', 'me');
+    await fill('character-version', '2.1');
+    await chip('tags', 'elf');
+    await chip('tags', 'ranger');
+    await chip('source', 'https://example.org/mira');
+    await fill('creator-notes', 'Notes');
+    await page.getByTestId('creation-date').fill('2030-01-02T03:04');
+
+    await page.getByTestId('add-asset').click();
+    await page.getByTestId('asset-type').selectOption('emotion');
+    await fill('asset-name', 'happy');
+    await fill('asset-uri', 'embedded://happy.png');
+    await fill('asset-ext', 'WEBP');
+
+    await page.getByTestId('add-lorebook').click();
+    await fill('book-name', 'Lore');
+    await fill('book-scan-depth', '5');
+    await page.getByTestId('add-lorebook-entry').click();
+    await chip('entry-keys', 'forest');
+    await fill('entry-content', 'The forest is old.');
+    await page.getByTestId('entry-use-regex').check();
+    await page.getByTestId('entry-keys').getByRole('textbox').fill('\\d{2,4}');
+    await page.getByTestId('entry-content').click(); // leaving the key input commits it
+    await page.getByTestId('entry-position').selectOption('after_char');
+
+    const card = await savedCard(page, (c) => {
+      const book = c.character_book as { entries?: { position?: string }[] } | undefined;
+      return book?.entries?.[0]?.position === 'after_char';
+    });
+    const entry = {
+      keys: ['forest', '\\d{2,4}'],
+      content: 'The forest is old.',
+      extensions: {},
+      enabled: true,
+      insertion_order: 1,
+      id: 1,
+      name: '',
+      priority: 10,
+      position: 'after_char',
+      use_regex: true,
+    };
+    const expected: Record<string, unknown> = {
+      name: 'Mira',
+      description: 'A ranger.',
+      personality: 'Calm',
+      scenario: 'Forest',
+      first_mes: 'Hello *traveller*',
+      mes_example: '<START>\n{{char}}: Hi',
+      creator_notes: 'Notes',
+      system_prompt: 'Sys {{original}}',
+      post_history_instructions: 'PHI',
+      alternate_greetings: ['Alt one', 'Alt two'],
+      tags: ['elf', 'ranger'],
+      creator: 'me',
+      character_version: '2.1',
+      extensions: {},
+      assets: [{ type: 'emotion', uri: 'embedded://happy.png', name: 'happy', ext: 'webp' }],
+      nickname: 'Mi',
+      creator_notes_multilingual: {},
+      source: ['https://example.org/mira'],
+      group_only_greetings: ['Hello all'],
+      creation_date: await page.evaluate(() => Math.floor(new Date(2030, 0, 2, 3, 4).getTime() / 1000)),
+      character_book: {
+        extensions: {},
+        entries: [entry],
+        name: 'Lore',
+        scan_depth: 5,
+      },
+    };
+    for (const [member, value] of Object.entries(expected)) expect(card[member], member).toEqual(value);
+    expect(Object.keys(card)).toEqual(Object.keys(expected));
+    const book = card.character_book as Record<string, unknown> & { entries: Record<string, unknown>[] };
+    expect(Object.keys(book)).toEqual(['extensions', 'entries', 'name', 'scan_depth']);
+    expect(Object.keys(book.entries[0]!)).toEqual(Object.keys(entry));
+    expect(errors).toEqual([]);
+  });
+});

@@ -1,0 +1,115 @@
+// The bio editor in the real shell: mounted in the character section of the window, a bio typed
+// into its code box through the X keyboard, its preview frame showing it, and the template
+// confirmation answered in the toolkit's own warning box.
+import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+
+import { pressKey, tempDir, typeText, waitForTitled, windowTitle } from './shell';
+import { useShellSessions } from './session';
+import type { Session } from './webdriver';
+
+const { open } = useShellSessions();
+
+describe('the bio editor in the desktop window', () => {
+  let session: Session;
+  beforeAll(async () => {
+    session = await open(tempDir('bio'));
+  });
+  afterAll(async () => {
+    await session?.end();
+  });
+
+  const bio = (): Promise<string> =>
+    session.execute(`return document.querySelector('[data-testid="bio-input"]').value;`);
+  // Polls the page until the script's condition holds; answers the script's last value.
+  const until = <T>(expression: string, condition: string): Promise<T> =>
+    session.run<T>(
+      `for (;;) {
+         const value = ${expression};
+         if (${condition}) return value;
+         await new Promise((r) => setTimeout(r, 20));
+       }`,
+    );
+  const previewBody = `document.querySelector('[data-testid="bio-preview"]')?.contentDocument?.body?.innerHTML ?? null`;
+
+  it('takes a typed bio and shows it in the preview', async () => {
+    await until(`document.querySelector('[data-testid="bio-input"]')`, 'value !== null');
+    await session.click(await session.find('css selector', '[data-testid="bio-input"]'));
+    await pressKey(await waitForTitled(windowTitle), 'End');
+    await typeText('<p>Hi there</p>');
+    expect(await until<string>(previewBody, "value === '<p>Hi there</p>'")).toBe('<p>Hi there</p>');
+    expect(await bio()).toBe('<p>Hi there</p>');
+    expect(
+      await session.execute(`return document.querySelector('[data-testid="bio-preview"]').getAttribute('sandbox');`),
+    ).toBe('allow-same-origin');
+  });
+
+  it('asks in the native warning box before a template replaces the bio', async () => {
+    await session.click(await session.find('css selector', '[data-testid="insert-template-button"]'));
+    await session.click(await session.find('css selector', '[data-testid="insert-starter-template"]'));
+    // Escape is no: the bio stays and the menu stays open.
+    await pressKey(await waitForTitled('Quorvel'), 'Escape');
+    await until(`document.querySelector('[data-testid="insert-starter-template"]')`, 'value !== null');
+    expect(await bio()).toBe('<p>Hi there</p>');
+
+    await session.click(await session.find('css selector', '[data-testid="insert-starter-template"]'));
+    // Return takes the box's default button, OK: the starter replaces the bio everywhere.
+    await pressKey(await waitForTitled('Quorvel'), 'Return');
+    expect(await until<string>(`document.querySelector('[data-testid="bio-input"]').value`, "value.includes('Hook line')")).toMatch(
+      /made with QUORVEL<\/p>$/,
+    );
+    expect(await until<string>(previewBody, "value !== null && value.includes('Hook line')")).toContain('Gallery');
+    expect(await session.execute(`return document.querySelector('[data-testid="bio-templates-menu"]');`)).toBeNull();
+  });
+
+  it("runs none of the bio's script in the preview", async () => {
+    const hostile = [
+      '<p id="shown">shown</p>',
+      '<script>parent.__ran.push("script")</script>',
+      '<img src="data:," onerror="parent.__ran.push(\'onerror\')">',
+      '<a id="js" href="javascript:parent.__ran.push(\'link\')">go</a>',
+      '<iframe srcdoc="<script>parent.parent.__ran.push(\'srcdoc\')</script>"></iframe>',
+    ].join('\n');
+    // Here the frame's sandbox and the page's policy (inline script only by hash) both stand in
+    // the way. As a paste would: the box's own value setter, then an input event.
+    await session.execute(
+      `window.__ran = [];
+       const box = document.querySelector('[data-testid="bio-input"]');
+       Object.getOwnPropertyDescriptor(HTMLTextAreaElement.prototype, 'value').set.call(box, arguments[0]);
+       box.dispatchEvent(new Event('input', { bubbles: true }));`,
+      hostile,
+    );
+    await until(previewBody, "value !== null && value.includes('id=\"shown\"')");
+    await session.execute(`document.querySelector('[data-testid="bio-preview"]').contentDocument.getElementById('js').click();`);
+    await session.run(`await new Promise((r) => setTimeout(r, 300));`);
+    expect(await session.execute(`return window.__ran;`)).toEqual([]);
+    expect(await bio()).toBe(hostile);
+  });
+
+  it('serves a policy under which frames ask for images from the approved-media origin only', async () => {
+    const approved = 'https://ella.janitorai.com/media-approved/portrait.png';
+    const other = 'https://images.example.org/portrait.png';
+    // WebKit reports no violation inside a frame that may run no script, so the probe is a frame
+    // made like the preview (a srcdoc document under the page's policy) that keeps its events.
+    const refused = await session.run<string[]>(
+      `const [approved, other] = args;
+       const refused = [];
+       const frame = document.createElement('iframe');
+       frame.srcdoc = '<p>probe</p>';
+       document.body.append(frame);
+       await new Promise((r) => (frame.onload = r));
+       frame.contentDocument.addEventListener('securitypolicyviolation', (e) => refused.push(e.blockedURI));
+       for (const src of [approved, other]) {
+         const img = frame.contentDocument.createElement('img');
+         img.src = src;
+         frame.contentDocument.body.append(img);
+       }
+       // Time for a refusal of the approved image to show, had there been one.
+       await new Promise((r) => setTimeout(r, 500));
+       frame.remove();
+       return refused;`,
+      approved,
+      other,
+    );
+    expect(refused).toEqual([other]);
+  });
+});

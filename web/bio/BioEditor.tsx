@@ -1,0 +1,304 @@
+// The JanitorAI bio editor: a Code tab (HTML code box with section bands, link navigation, an
+// editable live preview, the validator, templates and bio JSON files) and a Builder tab (the
+// section builder). It owns no card data: it shows `value` and reports every new text through
+// `onChange`; of its own it remembers only the tab and the view mode.
+import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
+import { useAutoGrow } from '../settings/useAutoGrow.ts';
+import { BioBuilder } from './BioBuilder.tsx';
+import { BioTemplatesMenu } from './BioTemplatesMenu.tsx';
+import { BioValidator } from './BioValidator.tsx';
+import { exportBioJson, importBioJson } from './bioJson.ts';
+import {
+  loadBioTab,
+  loadBioViewMode,
+  saveBioTab,
+  saveBioViewMode,
+  type BioTab,
+  type BioViewMode,
+} from './bioViewState.ts';
+import { BAND_EDGE_COLORS, bandColorIndex, LINK_KIND_CHIP_COLORS, sectionAtLine } from './codeBands.ts';
+import { CodeView, INITIAL_CODE_VIEW_STATE, type CodeViewState } from './CodeView.tsx';
+import { EditableBioPreview } from './EditableBioPreview.tsx';
+import { cleanUpBio, lintBio, normalizeNewlines, straightenQuotesInHtml } from './lint.ts';
+import { cycleIndex, LINK_KIND_LABELS, lineNumberAt, scanBioLinks, scanBioSections, type BioLink } from './scan.ts';
+import { loadBioTemplates, type BioTemplate } from './templates.ts';
+
+export interface BioEditorProps {
+  /** The bio HTML (the card's `personality`). */
+  readonly value: string;
+  /** Called with the whole new text after every change made here. */
+  readonly onChange: (bio: string) => void;
+  /** JanitorAI colours for the preview documents. */
+  readonly janitor?: boolean;
+}
+
+const TABS: readonly { readonly id: BioTab; readonly label: string }[] = [
+  { id: 'code', label: 'Code' },
+  { id: 'builder', label: 'Builder' },
+];
+
+const VIEW_MODES: readonly { readonly mode: BioViewMode; readonly label: string }[] = [
+  { mode: 'html', label: 'HTML' },
+  { mode: 'preview', label: 'Preview' },
+  { mode: 'both', label: 'Both' },
+];
+
+const TOOL_BUTTON = 'rounded border border-gray-700 bg-gray-800 px-2 py-1 text-xs text-gray-200 hover:bg-gray-700';
+const PROBLEM_RED = 'oklch(70.4% .191 22.216)';
+
+function tabClass(selected: boolean): string {
+  return `-mb-px border-b-2 px-3 py-1.5 text-sm ${
+    selected ? 'border-orange-500 text-gray-100' : 'border-transparent text-gray-400 hover:text-gray-200'
+  }`;
+}
+
+export function BioEditor({ value, onChange, janitor = false }: BioEditorProps): React.JSX.Element {
+  const [tab, setTab] = useState<BioTab>(loadBioTab);
+  const [viewMode, setViewMode] = useState<BioViewMode>(loadBioViewMode);
+  const [menuOpen, setMenuOpen] = useState(false);
+  const [templates, setTemplates] = useState<readonly BioTemplate[]>(loadBioTemplates);
+  const [caretLine, setCaretLine] = useState(1);
+  const [linkIndex, setLinkIndex] = useState(-1);
+  const [codeState, setCodeState] = useState<CodeViewState>(INITIAL_CODE_VIEW_STATE);
+  const textBoxRef = useRef<HTMLTextAreaElement | null>(null);
+  const fileRef = useRef<HTMLInputElement>(null);
+  const autoGrow = useAutoGrow('bio');
+
+  useEffect(() => saveBioTab(tab), [tab]);
+  useEffect(() => saveBioViewMode(viewMode), [viewMode]);
+
+  // Scanned over the text the code box holds, so every position is a position in that box.
+  const boxText = useMemo(() => normalizeNewlines(value), [value]);
+  const sections = useMemo(() => scanBioSections(boxText), [boxText]);
+  const links = useMemo(() => scanBioLinks(boxText), [boxText]);
+  const lint = useMemo(() => lintBio(value), [value]);
+
+  const currentSection = sectionAtLine(sections, caretLine);
+  const currentLink: BioLink | null = links[linkIndex] ?? null;
+  const codeShown = tab === 'code' && viewMode !== 'preview';
+
+  const onCaret = useCallback((text: string, caret: number) => setCaretLine(lineNumberAt(text, caret)), []);
+
+  const step = (direction: 1 | -1): void => {
+    const next = cycleIndex(linkIndex, links.length, direction);
+    if (next < 0) return;
+    setLinkIndex(next);
+    const box = textBoxRef.current;
+    if (!codeShown || !box) return;
+    const link = links[next];
+    box.focus({ preventScroll: true });
+    box.setSelectionRange(link.start, link.end);
+    setCaretLine(link.line);
+  };
+
+  const pickFile = (event: React.ChangeEvent<HTMLInputElement>): void => {
+    const file = event.target.files?.[0];
+    event.target.value = '';
+    if (file) void importBioJson(file, value, onChange);
+  };
+
+  return (
+    <div className="flex flex-col gap-2" data-testid="bio-editor">
+      <div role="tablist" className="flex border-b border-gray-700">
+        {TABS.map(({ id, label }) => (
+          <button
+            key={id}
+            type="button"
+            role="tab"
+            aria-selected={tab === id}
+            data-testid={`tab-${id}`}
+            className={tabClass(tab === id)}
+            onClick={() => setTab(id)}
+          >
+            {label}
+          </button>
+        ))}
+      </div>
+
+      {tab === 'builder' ? (
+        <BioBuilder value={value} onChange={onChange} janitor={janitor} />
+      ) : (
+        <>
+          <div className="flex flex-wrap items-center gap-2">
+            <div className="relative">
+              <button
+                type="button"
+                data-testid="insert-template-button"
+                aria-expanded={menuOpen}
+                className={TOOL_BUTTON}
+                onClick={() => setMenuOpen((open) => !open)}
+              >
+                Insert template ▾
+              </button>
+              {menuOpen && (
+                <BioTemplatesMenu
+                  value={value}
+                  onChange={onChange}
+                  templates={templates}
+                  onTemplates={setTemplates}
+                  onClose={() => setMenuOpen(false)}
+                />
+              )}
+            </div>
+            <button
+              type="button"
+              data-testid="export-bio-json"
+              title="Download the bio as a JSON file"
+              className={TOOL_BUTTON}
+              onClick={() => exportBioJson(value)}
+            >
+              Export JSON
+            </button>
+            <button
+              type="button"
+              data-testid="import-bio-json"
+              title="Load a bio from a JSON file"
+              className={TOOL_BUTTON}
+              onClick={() => fileRef.current?.click()}
+            >
+              Import JSON
+            </button>
+            <input
+              ref={fileRef}
+              type="file"
+              accept=".json,application/json"
+              hidden
+              data-testid="import-bio-json-input"
+              onChange={pickFile}
+            />
+            <div role="group" aria-label="Link navigation" data-testid="bio-link-nav" className="flex items-center gap-1 text-xs text-gray-300">
+              <span>Links {links.length}</span>
+              <button
+                type="button"
+                data-testid="link-prev"
+                title="Previous link"
+                aria-label="Previous link"
+                disabled={links.length === 0}
+                className={`${TOOL_BUTTON} disabled:opacity-40`}
+                onClick={() => step(-1)}
+              >
+                ↑
+              </button>
+              <span data-testid="bio-link-position">
+                {currentLink ? currentLink.id + 1 : 0}/{links.length}
+              </span>
+              <button
+                type="button"
+                data-testid="link-next"
+                title="Next link"
+                aria-label="Next link"
+                disabled={links.length === 0}
+                className={`${TOOL_BUTTON} disabled:opacity-40`}
+                onClick={() => step(1)}
+              >
+                ↓
+              </button>
+            </div>
+            <span className="text-xs text-gray-500">
+              No blank lines, no indentation — JanitorAI&apos;s Markdown pass breaks on them.
+            </span>
+            <div role="group" aria-label="Editor view" className="ml-auto flex overflow-hidden rounded border border-gray-700">
+              {VIEW_MODES.map(({ mode, label }) => (
+                <button
+                  key={mode}
+                  type="button"
+                  data-testid={`view-${mode}`}
+                  aria-pressed={viewMode === mode}
+                  className={`px-2 py-1 text-xs ${
+                    viewMode === mode ? 'bg-orange-600 text-white' : 'bg-gray-800 text-gray-300 hover:bg-gray-700'
+                  }`}
+                  onClick={() => setViewMode(mode)}
+                >
+                  {label}
+                </button>
+              ))}
+            </div>
+          </div>
+
+          <div className="flex min-h-5 flex-wrap items-center gap-x-4 gap-y-1 text-xs text-gray-300">
+            <span data-testid="bio-section-indicator" className="flex items-center gap-1.5">
+              <span
+                data-testid="bio-section-swatch"
+                className="inline-block h-2.5 w-2.5 rounded-sm"
+                style={{ background: BAND_EDGE_COLORS[bandColorIndex(currentSection?.id ?? 0)] }}
+              />
+              <span>{currentSection ? currentSection.label : 'No section'}</span>
+              {currentSection && (
+                <span className="text-gray-500">
+                  lines {currentSection.startLine}–{currentSection.endLine}
+                </span>
+              )}
+            </span>
+            {currentLink && <ActiveLink link={currentLink} />}
+          </div>
+
+          <div className={`grid gap-3 ${viewMode === 'both' ? 'lg:grid-cols-2' : ''}`}>
+            {viewMode !== 'preview' && (
+              <CodeView
+                text={boxText}
+                charCount={value.length}
+                lineCount={lint.lineCount}
+                sections={sections}
+                currentSectionId={currentSection?.id ?? null}
+                currentLink={currentLink}
+                currentLinkIndex={linkIndex}
+                viewMode={viewMode}
+                autoGrow={autoGrow}
+                state={codeState}
+                onState={setCodeState}
+                onChange={onChange}
+                onCaret={onCaret}
+                textBoxRef={textBoxRef}
+              />
+            )}
+            {viewMode !== 'html' && (
+              <div>
+                <EditableBioPreview
+                  html={value}
+                  onChange={onChange}
+                  janitor={janitor}
+                  testId="bio-preview"
+                  className={`w-full rounded-lg border border-gray-700 bg-[#1a1a1a] ${viewMode === 'preview' ? 'h-96' : 'h-80'}`}
+                />
+                <p className="mt-1 text-xs text-gray-500">
+                  Click into the preview to edit it directly — changes sync back to the HTML on the left. Fonts fall
+                  back locally; JanitorAI&apos;s preloaded fonts only appear on the site.
+                </p>
+              </div>
+            )}
+          </div>
+
+          <BioValidator
+            lint={lint}
+            onCleanUp={() => onChange(cleanUpBio(value))}
+            onStraightenQuotes={() => onChange(straightenQuotesInHtml(value))}
+          />
+        </>
+      )}
+    </div>
+  );
+}
+
+function ActiveLink({ link }: { readonly link: BioLink }): React.JSX.Element {
+  const chip = LINK_KIND_CHIP_COLORS[link.kind];
+  return (
+    <span data-testid="bio-active-link" className="flex min-w-0 items-center gap-1.5">
+      <span
+        data-testid="bio-link-kind"
+        className={`rounded px-1.5 py-0.5 text-[10px] uppercase tracking-wider ${chip.background ? '' : 'bg-gray-700'}`}
+        style={{ background: chip.background, color: chip.text }}
+      >
+        {LINK_KIND_LABELS[link.kind]}
+      </span>
+      <span className="max-w-80 truncate font-mono" title={link.value}>
+        {link.value === '' ? '(empty)' : link.value}
+      </span>
+      <span className="text-gray-500">line {link.line}</span>
+      {link.issues.map((issue) => (
+        <span key={issue} style={{ color: PROBLEM_RED }}>
+          {issue}
+        </span>
+      ))}
+    </span>
+  );
+}

@@ -1,0 +1,156 @@
+// The code box's geometry and colours, and the pure parts of its section bands: the mirror text
+// (the box's text split at section and link bounds) and the band rows read from measured line
+// boxes.
+import type { BioLink, BioSection, LinkKind } from './scan.ts';
+
+export const BAND_LINE_HEIGHT = 20;
+export const BAND_TOP_PADDING = 8;
+export const CODE_BOX_PADDING = '8px 12px';
+export const CODE_FONT_SIZE = 14;
+
+export const BAND_FILL_COLORS: readonly string[] = [
+  'rgba(251, 146, 60, 0.09)',
+  'rgba(96, 165, 250, 0.09)',
+  'rgba(52, 211, 153, 0.09)',
+  'rgba(167, 139, 250, 0.09)',
+  'rgba(244, 114, 182, 0.09)',
+  'rgba(250, 204, 21, 0.08)',
+];
+
+export const BAND_EDGE_COLORS: readonly string[] = [
+  'rgba(251, 146, 60, 0.75)',
+  'rgba(96, 165, 250, 0.75)',
+  'rgba(52, 211, 153, 0.75)',
+  'rgba(167, 139, 250, 0.75)',
+  'rgba(244, 114, 182, 0.75)',
+  'rgba(250, 204, 21, 0.75)',
+];
+
+export const CURRENT_SECTION_RING = 'inset 0 0 0 1px rgba(251, 146, 60, 0.6)';
+export const LINK_BAND_FILL = 'rgba(56, 189, 248, 0.2)';
+export const LINK_BAND_EDGE = '3px solid rgba(56, 189, 248, 0.85)';
+
+/** The chip naming the current link's kind; "other" takes its background from a theme hook. */
+export const LINK_KIND_CHIP_COLORS: Readonly<Record<LinkKind, { readonly background?: string; readonly text: string }>> =
+  Object.freeze({
+    image: { background: 'rgb(2 74 112 / 0.7)', text: 'oklch(82.8% .111 230.318)' },
+    janitor: { background: 'rgb(77 23 154 / 0.7)', text: 'oklch(81.1% .111 293.571)' },
+    guide: { background: 'rgb(0 78 59 / 0.7)', text: 'oklch(84.5% .143 164.978)' },
+    other: { text: '#d4d4d4' },
+  });
+
+/** The colour index of a section id. */
+export function bandColorIndex(sectionId: number): number {
+  return ((sectionId % 6) + 6) % 6;
+}
+
+/** One painted row of the code box. */
+export interface OverlayBand {
+  readonly key: string;
+  readonly top: number;
+  readonly height: number;
+  readonly sectionId: number;
+  readonly link: boolean;
+}
+
+/** A piece of the mirror text: plain, a section's own text, or a section holding the current link. */
+export type MirrorPiece =
+  | { readonly kind: 'text'; readonly text: string }
+  | {
+      readonly kind: 'section';
+      readonly id: number;
+      readonly before: string;
+      /** The current link's value, when the link lies wholly inside this section. */
+      readonly link: string | null;
+      readonly after: string;
+    };
+
+/** Splits the box's text at the sections' bounds, marking the current link inside its section. */
+export function mirrorPieces(text: string, sections: readonly BioSection[], link: BioLink | null): MirrorPiece[] {
+  const pieces: MirrorPiece[] = [];
+  let cursor = 0;
+  for (const section of sections) {
+    if (section.start > cursor) pieces.push({ kind: 'text', text: text.slice(cursor, section.start) });
+    if (link && link.start >= section.start && link.end <= section.end) {
+      pieces.push({
+        kind: 'section',
+        id: section.id,
+        before: text.slice(section.start, link.start),
+        link: text.slice(link.start, link.end),
+        after: text.slice(link.end, section.end),
+      });
+    } else {
+      pieces.push({ kind: 'section', id: section.id, before: text.slice(section.start, section.end), link: null, after: '' });
+    }
+    cursor = Math.max(cursor, section.end);
+  }
+  if (cursor < text.length) pieces.push({ kind: 'text', text: text.slice(cursor) });
+  return pieces;
+}
+
+/** A measured line box of a marked mirror element, relative to nothing in particular. */
+export interface MarkedRect {
+  readonly sectionId: number;
+  readonly link: boolean;
+  readonly top: number;
+  readonly width: number;
+  readonly height: number;
+}
+
+/** The band rows of measured line boxes: one band per key (section or link row), in order. */
+export function bandsFromRects(rects: Iterable<MarkedRect>, mirrorTop: number): OverlayBand[] {
+  const bands: OverlayBand[] = [];
+  const seen = new Set<string>();
+  for (const rect of rects) {
+    if (rect.width <= 0 || rect.height <= 0) continue;
+    const row = Math.floor((rect.top - mirrorTop - BAND_TOP_PADDING) / BAND_LINE_HEIGHT + 0.5);
+    const key = `${rect.link ? 'l' : 's'}-${rect.sectionId}-${row}`;
+    if (seen.has(key)) continue;
+    seen.add(key);
+    bands.push({
+      key,
+      top: BAND_TOP_PADDING + row * BAND_LINE_HEIGHT,
+      height: BAND_LINE_HEIGHT,
+      sectionId: rect.sectionId,
+      link: rect.link,
+    });
+  }
+  return bands;
+}
+
+/** Whether two band lists paint the same. */
+export function sameBands(a: readonly OverlayBand[], b: readonly OverlayBand[]): boolean {
+  if (a.length !== b.length) return false;
+  for (let i = 0; i < a.length; i++) {
+    if (a[i].key !== b[i].key || a[i].top !== b[i].top) return false;
+  }
+  return true;
+}
+
+/** The first section spanning the caret line, or null. */
+export function sectionAtLine(sections: readonly BioSection[], line: number): BioSection | null {
+  return sections.find((s) => s.startLine <= line && line <= s.endLine) ?? null;
+}
+
+/** The stretch of the mirror, in pixels from its top, whose bands are painted. */
+export interface PaintWindow {
+  readonly from: number;
+  readonly to: number;
+}
+
+/** Painting reaches this far beyond what can be seen, in steps of this size. */
+const PAINT_MARGIN = 800;
+const PAINT_STEP = 400;
+
+/**
+ * The part of the mirror to paint: what lies inside both the layer and the window, widened by a
+ * margin and rounded out to whole steps, so small scrolls change nothing.
+ */
+export function paintWindow(layerTop: number, layerHeight: number, scrollTop: number, windowHeight: number): PaintWindow {
+  const top = Math.max(0, -layerTop) + scrollTop;
+  const bottom = Math.max(0, Math.min(layerHeight, windowHeight - layerTop)) + scrollTop;
+  return {
+    from: Math.floor((top - PAINT_MARGIN) / PAINT_STEP) * PAINT_STEP,
+    to: Math.ceil((bottom + PAINT_MARGIN) / PAINT_STEP) * PAINT_STEP,
+  };
+}

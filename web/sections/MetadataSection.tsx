@@ -1,0 +1,134 @@
+// Creator, character version, tags, creator notes and, in V3, sources and dates (V2 and V3 only).
+
+import { memo } from 'react';
+import { CountedTextArea } from '../settings/CountedTextArea';
+import { DATE_INPUT_MAX, DATE_INPUT_MIN, dateInputValue, readDateInput } from './dates';
+import { sameSectionProps, type CardSectionProps } from './sectionProps';
+import { TagInput } from './TagInput';
+import { Caption, GreyTag, INPUT_CLASSES, SectionBox, SectionHeading, TextInput, TWO_COLUMNS } from './ui';
+import { asText, asTextItems } from './values';
+
+interface DateFieldProps {
+  readonly label: string;
+  readonly stored: unknown;
+  readonly onSet: (seconds: number | undefined) => void;
+  readonly testId: string;
+}
+
+/** A local date-and-time input to the minute; a value outside the years 1 to 9999 is not stored. */
+function DateField({ label, stored, onSet, testId }: DateFieldProps): React.JSX.Element {
+  return (
+    <div>
+      <Caption>
+        {label}
+        <GreyTag>(V3)</GreyTag>
+      </Caption>
+      <input
+        type="datetime-local"
+        value={dateInputValue(stored)}
+        min={DATE_INPUT_MIN}
+        max={DATE_INPUT_MAX}
+        onChange={(e) => {
+          const edit = readDateInput(e.target.value);
+          if (edit.kind === 'set') onSet(edit.seconds);
+          else if (edit.kind === 'clear') onSet(undefined);
+        }}
+        data-testid={testId}
+        className={INPUT_CLASSES}
+      />
+    </div>
+  );
+}
+
+function MetadataSectionView({ data, version, onChange }: CardSectionProps): React.JSX.Element {
+  const v3 = version === 'v3';
+  return (
+    <SectionBox testId="metadata-section" hidden={version !== 'v2' && !v3}>
+      <SectionHeading>
+        Metadata<GreyTag>(V2+)</GreyTag>
+      </SectionHeading>
+      <div className="space-y-4">
+        <div className={TWO_COLUMNS} data-testid="creator-row">
+          <div>
+            <Caption>Creator</Caption>
+            <TextInput
+              value={asText(data.creator)}
+              onChange={(creator) => onChange({ creator })}
+              placeholder="Your name or handle"
+              testId="creator"
+            />
+          </div>
+          <div>
+            <Caption>Version</Caption>
+            <TextInput
+              value={asText(data.character_version)}
+              onChange={(character_version) => onChange({ character_version })}
+              placeholder="1.0"
+              testId="character-version"
+            />
+          </div>
+        </div>
+        <TagInput
+          label="Tags"
+          tags={asTextItems(data.tags)}
+          onChange={(tags) => onChange({ tags })}
+          placeholder="Add tags (press Enter)"
+          testId="tags"
+        />
+        <div hidden={!v3}>
+          <TagInput
+            label={
+              <>
+                Source URLs<GreyTag>(V3)</GreyTag>
+              </>
+            }
+            tags={asTextItems(data.source)}
+            onChange={(source) => onChange({ source })}
+            placeholder="Add source URL (press Enter)"
+            testId="source"
+          />
+        </div>
+        <div>
+          <Caption help="Notes for users. Not included in prompts.">Creator Notes</Caption>
+          <CountedTextArea
+            value={asText(data.creator_notes)}
+            onChange={(creator_notes) => onChange({ creator_notes })}
+            placeholder="Usage notes, recommendations, changelog..."
+            rows={4}
+            field="creatorNotes"
+            data-testid="creator-notes"
+          />
+        </div>
+        {v3 && (
+          <div className={TWO_COLUMNS} data-testid="dates-row">
+            <DateField
+              label="Creation Date"
+              stored={data.creation_date}
+              onSet={(creation_date) => onChange({ creation_date })}
+              testId="creation-date"
+            />
+            <DateField
+              label="Modification Date"
+              stored={data.modification_date}
+              onSet={(modification_date) => onChange({ modification_date })}
+              testId="modification-date"
+            />
+          </div>
+        )}
+      </div>
+    </SectionBox>
+  );
+}
+
+export const MetadataSection = memo(
+  MetadataSectionView,
+  sameSectionProps<CardSectionProps>([
+    'creator',
+    'character_version',
+    'tags',
+    'source',
+    'creator_notes',
+    'creation_date',
+    'modification_date',
+  ]),
+);

@@ -1,0 +1,71 @@
+import { describe, expect, it } from 'vitest';
+import type { CharacterBook } from '../model/card';
+import { parseJson, stringifyJson } from '../model/json';
+import { addEntry, deleteEntry, entryKeys, entryTitle, nextEntryId, replaceEntry } from './lorebook';
+
+describe('numbering of new entries', () => {
+  it.each([
+    [[], 1],
+    [[{ id: 1 }, { id: 2 }, { id: 5 }], 6],
+    [[{ id: 5 }, { id: 2 }], 6],
+    [[{ name: 'no id' }], 1],
+    [[{ id: 'x' }, { id: 3 }], 4],
+    [[{ id: '9' }], 1],
+    [[{ id: 2.5 }], 1],
+    [[{ id: -4 }], 1],
+    [[{ id: null }, 'not an entry', 7], 1],
+    [[{ id: 1e300 }, { id: 2 }], 3],
+  ])('%j gives %i', (entries, next) => {
+    expect(nextEntryId(entries)).toBe(next);
+  });
+});
+
+describe('entry keys for view state', () => {
+  it.each([
+    [[{ id: 1 }, { id: 2 }], ['id:1', 'id:2']],
+    [[{ id: 1 }, { id: 1 }], ['at:0', 'at:1']],
+    [[{ id: 1 }, { name: 'x' }], ['at:0', 'at:1']],
+    [[{ id: 'a' }, { id: 'b' }], ['at:0', 'at:1']],
+  ])('%j', (entries, keys) => {
+    expect(entryKeys(entries)).toEqual(keys);
+  });
+});
+
+describe('entry titles', () => {
+  it.each([
+    [{ name: 'Castle', id: 3 }, 'Castle'],
+    [{ name: '', id: 3 }, 'Entry 3'],
+    [{ id: 'abc' }, 'Entry abc'],
+    [{}, 'Entry 2'],
+    ['not an entry', 'Entry 2'],
+    [{ name: 7 }, '7'],
+  ])('%j is %j', (entry, title) => {
+    expect(entryTitle(entry, 1)).toBe(title);
+  });
+});
+
+describe('entry list edits', () => {
+  const book = (text: string): CharacterBook => parseJson(text) as unknown as CharacterBook;
+
+  it('adds after the largest id, appending `entries` to a book that lacks it', () => {
+    const added = addEntry(book('{"name":"B","extensions":{}}'));
+    expect(stringifyJson(added)).toBe(
+      '{"name":"B","extensions":{},"entries":[{"keys":[],"content":"","extensions":{},"enabled":true,' +
+        '"insertion_order":1,"id":1,"name":"","priority":10,"position":"before_char"}]}',
+    );
+    const next = addEntry(book('{"entries":[{"id":4}],"x":1}'));
+    expect(stringifyJson(next)).toMatch(/^\{"entries":\[\{"id":4\},\{.*"id":5,.*\}\],"x":1\}$/);
+  });
+
+  it('replaces and deletes by position, even where ids repeat', () => {
+    const twins = book('{"entries":[{"id":1,"content":"a"},{"id":1,"content":"b"},{"id":1,"content":"c"}]}');
+    expect(stringifyJson(replaceEntry(twins, 1, { id: 1, content: 'B' }))).toBe(
+      '{"entries":[{"id":1,"content":"a"},{"id":1,"content":"B"},{"id":1,"content":"c"}]}',
+    );
+    expect(stringifyJson(deleteEntry(twins, 0))).toBe('{"entries":[{"id":1,"content":"b"},{"id":1,"content":"c"}]}');
+  });
+
+  it('replaces an `entries` that is no list', () => {
+    expect(stringifyJson(addEntry(book('{"entries":"none"}')))).toMatch(/^\{"entries":\[\{"keys":\[\].*"id":1,/);
+  });
+});

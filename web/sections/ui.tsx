@@ -1,0 +1,150 @@
+// Small pieces shared by the card sections: the section frame, headings, grey layout tags and the
+// one-line and number inputs, all coloured through the theme hooks.
+
+import type { ReactNode } from 'react';
+
+export const INPUT_CLASSES =
+  'w-full rounded-lg border border-gray-700 bg-gray-800 px-3 py-2 text-gray-200 placeholder:text-gray-500 ' +
+  'transition-colors focus:border-orange-500 focus:outline-none';
+
+export const SMALL_BUTTON =
+  'shrink-0 rounded-md bg-gray-700 px-3 py-1 text-xs text-gray-100 transition-colors hover:bg-gray-600';
+
+export const ACCENT_BUTTON =
+  'shrink-0 rounded-md bg-orange-600 px-3 py-1 text-xs font-medium text-white transition-colors hover:bg-orange-500';
+
+/** Two (or three) fields side by side from a viewport width of 40rem, stacked below it. */
+export const TWO_COLUMNS = 'grid grid-cols-1 gap-4 sm:grid-cols-2';
+export const THREE_COLUMNS = 'grid grid-cols-1 gap-4 sm:grid-cols-3';
+
+/**
+ * The frame of one section of the form. A section the layout does not carry stays mounted but
+ * `hidden`, so text typed into its tag inputs outlives a layout change.
+ */
+export interface SectionBoxProps {
+  readonly children: ReactNode;
+  readonly testId?: string;
+  readonly hidden?: boolean;
+}
+
+export function SectionBox({ children, testId, hidden = false }: SectionBoxProps): React.JSX.Element {
+  return (
+    <section data-testid={testId} hidden={hidden} className="rounded-lg border border-gray-700 bg-gray-800 p-4 sm:p-6">
+      {children}
+    </section>
+  );
+}
+
+export function SectionHeading({ children }: { children: ReactNode }): React.JSX.Element {
+  return <h2 className="mb-4 text-lg font-semibold text-gray-100">{children}</h2>;
+}
+
+/** A small grey layout tag such as "(V3)" after a caption. */
+export function GreyTag({ children }: { children: ReactNode }): React.JSX.Element {
+  return <span className="ml-1 text-xs font-normal text-gray-500">{children}</span>;
+}
+
+/** A plain caption in the look of `FieldLabel`, with an optional help line under it. */
+export function Caption({ children, help }: { children: ReactNode; help?: ReactNode }): React.JSX.Element {
+  return (
+    <>
+      <div className="mb-1 block text-sm font-medium text-gray-300">{children}</div>
+      {help !== undefined && <p className="mb-2 text-xs text-gray-500">{help}</p>}
+    </>
+  );
+}
+
+export interface TextInputProps {
+  readonly value: string;
+  readonly onChange: (text: string) => void;
+  readonly placeholder?: string;
+  readonly className?: string;
+  readonly testId?: string;
+  readonly type?: 'text' | 'number';
+}
+
+/** A one-line input reporting its whole text on every edit. */
+export function TextInput({ value, onChange, placeholder, className = '', testId, type = 'text' }: TextInputProps): React.JSX.Element {
+  return (
+    <input
+      type={type}
+      value={value}
+      onChange={(e) => onChange(e.target.value)}
+      placeholder={placeholder}
+      data-testid={testId}
+      className={`${INPUT_CLASSES} ${className}`.trimEnd()}
+    />
+  );
+}
+
+export interface CheckboxProps {
+  readonly checked: boolean;
+  readonly onChange: (checked: boolean) => void;
+  readonly children: ReactNode;
+  readonly testId?: string;
+}
+
+/** A checkbox with its label; clicks on either stay inside (they toggle no enclosing panel). */
+export function Checkbox({ checked, onChange, children, testId }: CheckboxProps): React.JSX.Element {
+  return (
+    <label className="inline-flex cursor-pointer items-center gap-2 text-sm text-gray-300" onClick={(e) => e.stopPropagation()}>
+      <input
+        type="checkbox"
+        checked={checked}
+        onChange={(e) => onChange(e.target.checked)}
+        data-testid={testId}
+        className="h-4 w-4 accent-orange-500"
+      />
+      {children}
+    </label>
+  );
+}
+
+/** A caption over a one-line input. */
+export function TextField({ label, ...input }: TextInputProps & { label: ReactNode }): React.JSX.Element {
+  return (
+    <div>
+      <div className="mb-1 block text-sm font-medium text-gray-300">{label}</div>
+      <TextInput {...input} />
+    </div>
+  );
+}
+
+export interface PanelHeaderProps {
+  readonly testId: string;
+  /** The arrow: open, closed, or none at all (a panel that cannot open). */
+  readonly expanded?: boolean;
+  readonly onToggle: () => void;
+  readonly title: string;
+  readonly tag: string;
+  /** The count after the title ("2 entries"), when there is one. */
+  readonly count?: string;
+  readonly countTestId?: string;
+  /** Buttons at the right; their clicks do not toggle the panel. */
+  readonly children: ReactNode;
+}
+
+/** The clickable header bar of a collapsible panel. */
+export function PanelHeader({ testId, expanded, onToggle, title, tag, count, countTestId, children }: PanelHeaderProps): React.JSX.Element {
+  return (
+    <div
+      data-testid={testId}
+      className={`flex items-center gap-2 select-none ${expanded === undefined ? '' : 'cursor-pointer'}`}
+      onClick={onToggle}
+    >
+      {expanded !== undefined && <span className="w-4 text-xs text-gray-400">{expanded ? '▼' : '▶'}</span>}
+      <h2 className="min-w-0 flex-1 text-lg font-semibold text-gray-100">
+        {title}
+        <GreyTag>{tag}</GreyTag>
+      </h2>
+      {count !== undefined && (
+        <span data-testid={countTestId} className="text-sm text-gray-400">
+          {count}
+        </span>
+      )}
+      <span className="contents" onClick={(e) => e.stopPropagation()}>
+        {children}
+      </span>
+    </div>
+  );
+}
