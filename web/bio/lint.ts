@@ -272,10 +272,12 @@ function findImgOpening(html: string, from: number): number {
   return -1;
 }
 
-/** Whether `text` holds `lower` (lower-case ASCII) at `at`, ignoring ASCII letter case. */
+/** Whether `text` holds `lower` (lower-case ASCII) at `at`, ignoring the letter case of ASCII letters. */
 export function startsWithLower(text: string, at: number, lower: string): boolean {
   for (let k = 0; k < lower.length; k++) {
-    if ((text.charCodeAt(at + k) | 0x20) !== lower.charCodeAt(k)) return false;
+    const want = lower.charCodeAt(k);
+    const code = text.charCodeAt(at + k);
+    if (code !== want && !(isAsciiLetter(code) && (code | 0x20) === want)) return false;
   }
   return true;
 }

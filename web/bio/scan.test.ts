@@ -60,6 +60,8 @@ describe('labels', () => {
     ['<img alt="a>b">', 'b">'],
     ['a<b', 'a<b'],
     ['<p>x</p><p>y</p>', 'x y'],
+    ['<p title="<!-- x -->">shown</p>', 'shown'],
+    ['<!-- a > b -->text', 'text'],
   ])('labels %j', (html, label) => {
     expect(visibleTextLabel(html)).toBe(label);
   });
@@ -130,6 +132,7 @@ describe('links', () => {
     ['https://a\u201cb', ['Curly quotes']],
     ['https://a\u201eb', []],
     ['HTTP://x', ['Not https']],
+    ['http\u001a\u000f/x', ['Not a full https link']],
     ['#top', []],
     ['data:image/png;base64,AA', []],
     ['x.png', ['Not a full https link']],
