@@ -10,7 +10,14 @@ const CR = 0x0d;
 const SPACE = 0x20;
 const TAB = 0x09;
 
-/** The page's white space: U+0009–U+000D, space, NBSP, U+1680, U+2000–U+200A, U+2028/9, U+202F, U+205F, U+3000, U+FEFF. */
+// The page's white space, wherever it trims text or tests for white space: U+0009–U+000D, space,
+// NBSP, U+1680, U+2000–U+200A, U+2028, U+2029, U+202F, U+205F, U+3000 and U+FEFF. This file is its
+// one owner, and its tests hold the code-unit test and the regular-expression class to the same set.
+
+/** The white space as the body of a regular-expression character class (`[${WHITE_SPACE_CLASS}]`). */
+export const WHITE_SPACE_CLASS = '\\t-\\r \\u00a0\\u1680\\u2000-\\u200a\\u2028\\u2029\\u202f\\u205f\\u3000\\ufeff';
+
+/** Whether a UTF-16 code unit is white space. */
 export function isWhiteSpaceCode(code: number): boolean {
   if (code <= 0x20) return code === SPACE || (code >= TAB && code <= CR);
   if (code < 0xa0) return false;
