@@ -178,17 +178,24 @@ export function straightenQuotesInHtml(html: string): string {
   return out.join('');
 }
 
-/** Remembers the next place of one character ahead of a forward-moving scan, so each is found once. */
+/**
+ * Remembers the next place of a needle ahead of a forward-moving scan, so each is found once. A
+ * scan that steps back (a tag that failed, tried again from a later "<" inside it) searches again.
+ */
 export class NextFinder {
+  /** The first place at or after `from` of the last search, or -1 for none. */
   private at = -2;
+  private from = 0;
   constructor(
     private readonly text: string,
     private readonly needle: string,
   ) {}
   /** The first position at or after `from` holding the needle, or -1. */
   find(from: number): number {
-    if (this.at === -1) return -1;
-    if (this.at < from) this.at = this.text.indexOf(this.needle, from);
+    if (this.at === -2 || from < this.from || (this.at >= 0 && this.at < from)) {
+      this.at = this.text.indexOf(this.needle, from);
+    }
+    this.from = from;
     return this.at;
   }
 }

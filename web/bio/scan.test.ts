@@ -95,6 +95,7 @@ describe('scanBioSections', () => {
     ['an unclosed comment is text', 'a <!-- b', [['#text', 'a <!-- b', 1, 1]]],
     ['a comment inside an element', '<div><!-- no -->y</div>', [['div', 'y', 1, 1]]],
     ['self-closing with white space', '<div / >x', [['div', 'div', 1, 1], ['#text', 'x', 1, 1]]],
+    ['a failed tag leaves the tags inside its quotes to be read', '<p a="<b c="d">x', [['#text', '<p a="', 1, 1], ['b', 'x', 1, 1]]],
   ])('%s', (_name, bio, rows) => {
     expect(scanBioSections(bio).map((s) => [s.tag, s.label, s.startLine, s.endLine])).toEqual(rows);
   });
