@@ -43,13 +43,18 @@ describe('line splitting', () => {
     const matcher = new RegExp(`^[${WHITE_SPACE_CLASS}]$`);
     const byTest: number[] = [];
     const byClass: number[] = [];
+    // The card sections trim with the language's own trim and \s, which must keep to the same set.
+    const byLanguage: number[] = [];
     for (let code = 0; code <= 0xffff; code++) {
+      const character = String.fromCharCode(code);
       if (isWhiteSpaceCode(code)) byTest.push(code);
-      if (matcher.test(String.fromCharCode(code))) byClass.push(code);
+      if (matcher.test(character)) byClass.push(code);
+      if (character.trim() === '' && /^\s$/.test(character)) byLanguage.push(code);
     }
     const expected = [...listed].map((c) => c.charCodeAt(0));
     expect(byTest).toEqual(expected);
     expect(byClass).toEqual(expected);
+    expect(byLanguage).toEqual(expected);
   });
 });
 
