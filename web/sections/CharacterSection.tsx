@@ -44,18 +44,24 @@ function CharacterSectionView({ data, version, onChange, mode = 'standard', them
       data-testid={`character-${member}`}
     />
   );
-  const name = (
+  // A one-line text of the card: `name` or `nickname`.
+  const line = (member: 'name' | 'nickname', caption: React.JSX.Element, placeholder: string): React.JSX.Element => (
     <div>
-      <FieldLabel required hint={janitor ? savedAsHint(getJanitorField('name').cardField) : undefined}>
-        Name
-      </FieldLabel>
+      {caption}
       <TextInput
-        value={asText(data.name)}
-        onChange={(name) => onChange({ name })}
-        placeholder="Character name"
-        testId="character-name"
+        value={asText(data[member])}
+        onChange={(text) => onChange({ [member]: text })}
+        placeholder={placeholder}
+        testId={`character-${member}`}
       />
     </div>
+  );
+  const name = line(
+    'name',
+    <FieldLabel required hint={janitor ? savedAsHint(getJanitorField('name').cardField) : undefined}>
+      Name
+    </FieldLabel>,
+    'Character name',
   );
   return (
     <SectionBox testId="character-section">
@@ -64,17 +70,13 @@ function CharacterSectionView({ data, version, onChange, mode = 'standard', them
         {v3 ? (
           <div className={TWO_COLUMNS} data-testid="name-row">
             {name}
-            <div>
+            {line(
+              'nickname',
               <FieldLabel>
                 Nickname<GreyTag>(V3)</GreyTag>
-              </FieldLabel>
-              <TextInput
-                value={asText(data.nickname)}
-                onChange={(nickname) => onChange({ nickname })}
-                placeholder="Display name (replaces {{char}})"
-                testId="character-nickname"
-              />
-            </div>
+              </FieldLabel>,
+              'Display name (replaces {{char}})',
+            )}
           </div>
         ) : (
           name
