@@ -1,4 +1,4 @@
-import { act, fireEvent, render, screen, within } from '@testing-library/react';
+import { act, fireEvent, render, screen, waitFor, within } from '@testing-library/react';
 import userEvent from '@testing-library/user-event';
 import { useState } from 'react';
 import { afterEach, describe, expect, it, vi } from 'vitest';
@@ -169,7 +169,10 @@ describe('BioBuilder compatibility test card', () => {
     await user.click(screen.getByTestId('load-compat-button'));
     if (answer === undefined) expect(confirm).not.toHaveBeenCalled();
     else expect(confirm).toHaveBeenCalledWith('Replace the current sections with the compatibility test card?');
-    expect(ids()).toEqual(loaded ? expect.arrayContaining(['compat-baseline', 'compat-spoiler-blur']) : ['a']);
+    // The answer arrives as a promise: the sections change once it has settled.
+    await waitFor(() =>
+      expect(ids()).toEqual(loaded ? expect.arrayContaining(['compat-baseline', 'compat-spoiler-blur']) : ['a']),
+    );
     expect(stored().themeId).toBe(loaded ? 'dossier' : 'midnight');
     if (loaded) expect(screen.getByTestId('bio-theme-select')).toHaveValue('dossier');
   });

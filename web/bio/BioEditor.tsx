@@ -168,31 +168,15 @@ export function BioEditor({ value, onChange, janitor = false }: BioEditorProps):
             />
             <div role="group" aria-label="Link navigation" data-testid="bio-link-nav" className="flex items-center gap-1 text-xs text-gray-300">
               <span>Links {links.length}</span>
-              <button
-                type="button"
-                data-testid="link-prev"
-                title="Previous link"
-                aria-label="Previous link"
-                disabled={links.length === 0}
-                className={`${TOOL_BUTTON} disabled:opacity-40`}
-                onClick={() => step(-1)}
-              >
+              <LinkStepButton label="Previous link" testId="link-prev" disabled={links.length === 0} onClick={() => step(-1)}>
                 ↑
-              </button>
+              </LinkStepButton>
               <span data-testid="bio-link-position">
                 {currentLink ? currentLink.id + 1 : 0}/{links.length}
               </span>
-              <button
-                type="button"
-                data-testid="link-next"
-                title="Next link"
-                aria-label="Next link"
-                disabled={links.length === 0}
-                className={`${TOOL_BUTTON} disabled:opacity-40`}
-                onClick={() => step(1)}
-              >
+              <LinkStepButton label="Next link" testId="link-next" disabled={links.length === 0} onClick={() => step(1)}>
                 ↓
-              </button>
+              </LinkStepButton>
             </div>
             <span className="text-xs text-gray-500">
               No blank lines, no indentation — JanitorAI&apos;s Markdown pass breaks on them.
@@ -276,6 +260,35 @@ export function BioEditor({ value, onChange, janitor = false }: BioEditorProps):
         </>
       )}
     </div>
+  );
+}
+
+/** A step of the link navigation; its tooltip and accessible name are the same text. */
+function LinkStepButton({
+  label,
+  testId,
+  disabled,
+  onClick,
+  children,
+}: {
+  readonly label: string;
+  readonly testId: string;
+  readonly disabled: boolean;
+  readonly onClick: () => void;
+  readonly children: React.ReactNode;
+}): React.JSX.Element {
+  return (
+    <button
+      type="button"
+      data-testid={testId}
+      title={label}
+      aria-label={label}
+      disabled={disabled}
+      className={`${TOOL_BUTTON} disabled:opacity-40`}
+      onClick={onClick}
+    >
+      {children}
+    </button>
   );
 }
 

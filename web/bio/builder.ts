@@ -3,7 +3,7 @@
 // compiled into bio HTML that survives JanitorAI's Markdown pass: one element per line, no blank
 // lines, no indentation, inline styles only.
 
-import { isBlank, straightenQuotes, trimWhiteSpace } from './lint';
+import { isBlank, straightenQuotes, trimWhiteSpace, WHITE_SPACE_CLASS } from './lint';
 
 export type Reveal = 'details' | 'redaction' | 'blur';
 
@@ -135,8 +135,8 @@ export const CSS_FORBIDDEN_MESSAGE =
   'Custom CSS must not contain tags (< >), braces { } url() or expression().';
 export const CSS_VARIABLES_MESSAGE = 'CSS variables are not supported on JanitorAI; use literal values.';
 
-// The page's white-space set, for "url (" and "expression (".
-const WS = '[\\t\\n\\v\\f\\r \\u00a0\\u1680\\u2000-\\u200a\\u2028\\u2029\\u202f\\u205f\\u3000\\ufeff]*';
+// Optional white space, for "url (" and "expression (" and after closing semicolons.
+const WS = `[${WHITE_SPACE_CLASS}]*`;
 const CSS_FORBIDDEN = new RegExp(`[<>{}]|url${WS}\\(|expression${WS}\\(`, 'i');
 
 /** Why the user's extra CSS cannot be used, or null when it is acceptable. */

@@ -5,6 +5,7 @@ import {
   countSmartQuotes,
   imageSources,
   isApprovedImage,
+  isWhiteSpaceCode,
   lintBio,
   normalizeNewlines,
   splitLines,
@@ -12,6 +13,7 @@ import {
   straightenQuotesInHtml,
   trimWhiteSpace,
   unapprovedImages,
+  WHITE_SPACE_CLASS,
 } from './lint.ts';
 
 const OK_IMAGE = `${APPROVED_MEDIA_PREFIX}a.png`;
@@ -34,6 +36,25 @@ describe('line splitting', () => {
   it('trims the whole white-space set and nothing else', () => {
     const ws = '\t\n\v\f\r \u00a0\u1680\u2000\u200a\u2028\u2029\u202f\u205f\u3000\ufeff';
     expect(trimWhiteSpace(`${ws}x\u200by${ws}`)).toBe('x\u200by');
+  });
+
+  it('tests and matches the same white space, code unit by code unit', () => {
+    const listed = '\t\n\v\f\r \u00a0\u1680\u2000\u2001\u2002\u2003\u2004\u2005\u2006\u2007\u2008\u2009\u200a\u2028\u2029\u202f\u205f\u3000\ufeff';
+    const matcher = new RegExp(`^[${WHITE_SPACE_CLASS}]$`);
+    const byTest: number[] = [];
+    const byClass: number[] = [];
+    // The card sections trim with the language's own trim and \s, which must keep to the same set.
+    const byLanguage: number[] = [];
+    for (let code = 0; code <= 0xffff; code++) {
+      const character = String.fromCharCode(code);
+      if (isWhiteSpaceCode(code)) byTest.push(code);
+      if (matcher.test(character)) byClass.push(code);
+      if (character.trim() === '' && /^\s$/.test(character)) byLanguage.push(code);
+    }
+    const expected = [...listed].map((c) => c.charCodeAt(0));
+    expect(byTest).toEqual(expected);
+    expect(byClass).toEqual(expected);
+    expect(byLanguage).toEqual(expected);
   });
 });
 

@@ -10,7 +10,14 @@ const CR = 0x0d;
 const SPACE = 0x20;
 const TAB = 0x09;
 
-/** The page's white space: U+0009–U+000D, space, NBSP, U+1680, U+2000–U+200A, U+2028/9, U+202F, U+205F, U+3000, U+FEFF. */
+// The page's white space, wherever it trims text or tests for white space: U+0009–U+000D, space,
+// NBSP, U+1680, U+2000–U+200A, U+2028, U+2029, U+202F, U+205F, U+3000 and U+FEFF. This file is its
+// one owner, and its tests hold the code-unit test and the regular-expression class to the same set.
+
+/** The white space as the body of a regular-expression character class (`[${WHITE_SPACE_CLASS}]`). */
+export const WHITE_SPACE_CLASS = '\\t-\\r \\u00a0\\u1680\\u2000-\\u200a\\u2028\\u2029\\u202f\\u205f\\u3000\\ufeff';
+
+/** Whether a UTF-16 code unit is white space. */
 export function isWhiteSpaceCode(code: number): boolean {
   if (code <= 0x20) return code === SPACE || (code >= TAB && code <= CR);
   if (code < 0xa0) return false;
@@ -171,17 +178,24 @@ export function straightenQuotesInHtml(html: string): string {
   return out.join('');
 }
 
-/** Remembers the next place of one character ahead of a forward-moving scan, so each is found once. */
+/**
+ * Remembers the next place of a needle ahead of a forward-moving scan, so each is found once. A
+ * scan that steps back (a tag that failed, tried again from a later "<" inside it) searches again.
+ */
 export class NextFinder {
+  /** The first place at or after `from` of the last search, or -1 for none. */
   private at = -2;
+  private from = 0;
   constructor(
     private readonly text: string,
     private readonly needle: string,
   ) {}
   /** The first position at or after `from` holding the needle, or -1. */
   find(from: number): number {
-    if (this.at === -1) return -1;
-    if (this.at < from) this.at = this.text.indexOf(this.needle, from);
+    if (this.at === -2 || from < this.from || (this.at >= 0 && this.at < from)) {
+      this.at = this.text.indexOf(this.needle, from);
+    }
+    this.from = from;
     return this.at;
   }
 }
@@ -272,10 +286,12 @@ function findImgOpening(html: string, from: number): number {
   return -1;
 }
 
-/** Whether `text` holds `lower` (lower-case ASCII) at `at`, ignoring ASCII letter case. */
+/** Whether `text` holds `lower` (lower-case ASCII) at `at`, ignoring the letter case of ASCII letters. */
 export function startsWithLower(text: string, at: number, lower: string): boolean {
   for (let k = 0; k < lower.length; k++) {
-    if ((text.charCodeAt(at + k) | 0x20) !== lower.charCodeAt(k)) return false;
+    const want = lower.charCodeAt(k);
+    const code = text.charCodeAt(at + k);
+    if (code !== want && !(isAsciiLetter(code) && (code | 0x20) === want)) return false;
   }
   return true;
 }

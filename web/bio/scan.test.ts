@@ -60,6 +60,8 @@ describe('labels', () => {
     ['<img alt="a>b">', 'b">'],
     ['a<b', 'a<b'],
     ['<p>x</p><p>y</p>', 'x y'],
+    ['<p title="<!-- x -->">shown</p>', 'shown'],
+    ['<!-- a > b -->text', 'text'],
   ])('labels %j', (html, label) => {
     expect(visibleTextLabel(html)).toBe(label);
   });
@@ -93,6 +95,7 @@ describe('scanBioSections', () => {
     ['an unclosed comment is text', 'a <!-- b', [['#text', 'a <!-- b', 1, 1]]],
     ['a comment inside an element', '<div><!-- no -->y</div>', [['div', 'y', 1, 1]]],
     ['self-closing with white space', '<div / >x', [['div', 'div', 1, 1], ['#text', 'x', 1, 1]]],
+    ['a failed tag leaves the tags inside its quotes to be read', '<p a="<b c="d">x', [['#text', '<p a="', 1, 1], ['b', 'x', 1, 1]]],
   ])('%s', (_name, bio, rows) => {
     expect(scanBioSections(bio).map((s) => [s.tag, s.label, s.startLine, s.endLine])).toEqual(rows);
   });
@@ -130,6 +133,7 @@ describe('links', () => {
     ['https://a\u201cb', ['Curly quotes']],
     ['https://a\u201eb', []],
     ['HTTP://x', ['Not https']],
+    ['http\u001a\u000f/x', ['Not a full https link']],
     ['#top', []],
     ['data:image/png;base64,AA', []],
     ['x.png', ['Not a full https link']],

@@ -128,28 +128,27 @@ function collapseWhiteSpace(text: string): string {
   return out.join('');
 }
 
-/** Removes every comment and every tag ("<" to the nearest ">"), each leaving a space. */
+/**
+ * Removes every complete comment, then, in what is left, every tag ("<" to the nearest ">"), each
+ * leaving a space. Comments go first: a comment inside a tag's attribute value takes its ">" with it.
+ */
 function stripMarkup(html: string): string {
+  return cutRuns(cutRuns(html, '<!--', '-->'), '<', '>');
+}
+
+/** Replaces every run from `open` to the nearest following `close` by a space. */
+function cutRuns(text: string, open: string, close: string): string {
   const out: string[] = [];
   let from = 0;
-  let commentsLeft = true;
-  for (let at = html.indexOf('<'); at >= 0; ) {
-    let end = -1;
-    if (commentsLeft && html.startsWith('<!--', at)) {
-      const close = html.indexOf('-->', at + 4);
-      if (close >= 0) end = close + 3;
-      else commentsLeft = false;
-    }
-    if (end < 0) {
-      const close = html.indexOf('>', at + 1);
-      if (close < 0) break;
-      end = close + 1;
-    }
-    out.push(html.slice(from, at), ' ');
-    from = end;
-    at = html.indexOf('<', end);
+  for (let at = text.indexOf(open); at >= 0; ) {
+    const end = text.indexOf(close, at + open.length);
+    if (end < 0) break;
+    out.push(text.slice(from, at), ' ');
+    from = end + close.length;
+    at = text.indexOf(open, from);
   }
-  out.push(html.slice(from));
+  if (from === 0) return text;
+  out.push(text.slice(from));
   return out.join('');
 }
 

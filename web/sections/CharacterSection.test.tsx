@@ -58,6 +58,41 @@ describe('character section', () => {
     expect(held.reports).toEqual(rows.map((r, i) => ({ [r[3]]: `new ${i}` })));
   });
 
+  it.each<[EditorMode, [string, string, number | null][]]>([
+    [
+      'janitor',
+      [
+        ['character-name', 'Character name', null],
+        ['character-nickname', 'Display name (replaces {{char}})', null],
+        ['bio-input', 'Paste or write the bio HTML here...', null],
+        ['character-description', 'The character definition the AI reads...', 6],
+        ['character-scenario', 'The setting or scenario for the conversation...', 3],
+        ['system-prompt', 'Custom system prompt for this character...', 5],
+        ['post-history-instructions', 'Instructions to insert after chat history...', 4],
+      ],
+    ],
+    [
+      'standard',
+      [
+        ['character-name', 'Character name', null],
+        ['character-nickname', 'Display name (replaces {{char}})', null],
+        ['character-description', 'Character description, background, and traits...', 6],
+        ['character-personality', 'Character personality traits...', 3],
+        ['character-scenario', 'The setting or scenario for the conversation...', 3],
+        ['system-prompt', 'Custom system prompt for this character...', 5],
+        ['post-history-instructions', 'Instructions to insert after chat history...', 4],
+      ],
+    ],
+  ])('%s mode placeholders and box heights', (mode, rows) => {
+    show({}, 'v3', mode);
+    for (const [testId, placeholder, height] of rows) {
+      const field = screen.getByTestId(testId);
+      expect(field.getAttribute('placeholder'), testId).toBe(placeholder);
+      if (height !== null) expect(field.getAttribute('rows'), testId).toBe(String(height));
+    }
+    expect(screen.getByText('Replaces the global system prompt. Use {{original}} to include the default prompt.')).toBeInTheDocument();
+  });
+
   it.each<[CardLayout, boolean]>([
     ['v1', false],
     ['v1x', false],

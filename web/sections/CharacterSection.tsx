@@ -4,12 +4,14 @@
 import { memo } from 'react';
 import { BioEditor } from '../bio/BioEditor';
 import type { ThemeId } from '../settings/settings';
-import { CountedTextArea } from '../settings/CountedTextArea';
 import { FieldLabel } from '../settings/FieldLabel';
 import { getJanitorField, savedAsHint } from './janitorFields';
 import { sameSectionProps, type CardSectionProps, type EditorMode } from './sectionProps';
-import { GreyTag, SectionBox, SectionHeading, TextInput, TWO_COLUMNS } from './ui';
+import { CaptionedTextArea, GreyTag, SectionBox, SectionHeading, TextInput, TWO_COLUMNS } from './ui';
 import { asText } from './values';
+
+/** The card's long texts edited in this section's counted boxes. */
+type LongTextMember = 'description' | 'personality' | 'scenario';
 
 export interface CharacterSectionProps extends CardSectionProps {
   readonly mode?: EditorMode;
@@ -21,18 +23,45 @@ export interface CharacterSectionProps extends CardSectionProps {
 function CharacterSectionView({ data, version, onChange, mode = 'standard', theme = 'default' }: CharacterSectionProps): React.JSX.Element {
   const janitor = mode === 'janitor';
   const v3 = version === 'v3';
-  const name = (
-    <div>
-      <FieldLabel required hint={janitor ? savedAsHint(getJanitorField('name').cardField) : undefined}>
-        Name
+  // A JanitorAI caption: the service's label over the card field it is saved in.
+  const janitorCaption = (key: string, required: boolean): React.JSX.Element => {
+    const row = getJanitorField(key);
+    return (
+      <FieldLabel required={required} hint={savedAsHint(row.cardField)}>
+        {row.label}
       </FieldLabel>
+    );
+  };
+  // A long text of the card; its Auto-grow key is the member's own name.
+  const textArea = (member: LongTextMember, caption: React.JSX.Element, placeholder: string, rows: number): React.JSX.Element => (
+    <CaptionedTextArea
+      caption={caption}
+      value={asText(data[member])}
+      onChange={(text) => onChange({ [member]: text })}
+      placeholder={placeholder}
+      rows={rows}
+      field={member}
+      data-testid={`character-${member}`}
+    />
+  );
+  // A one-line text of the card: `name` or `nickname`.
+  const line = (member: 'name' | 'nickname', caption: React.JSX.Element, placeholder: string): React.JSX.Element => (
+    <div>
+      {caption}
       <TextInput
-        value={asText(data.name)}
-        onChange={(name) => onChange({ name })}
-        placeholder="Character name"
-        testId="character-name"
+        value={asText(data[member])}
+        onChange={(text) => onChange({ [member]: text })}
+        placeholder={placeholder}
+        testId={`character-${member}`}
       />
     </div>
+  );
+  const name = line(
+    'name',
+    <FieldLabel required hint={janitor ? savedAsHint(getJanitorField('name').cardField) : undefined}>
+      Name
+    </FieldLabel>,
+    'Character name',
   );
   return (
     <SectionBox testId="character-section">
@@ -41,17 +70,13 @@ function CharacterSectionView({ data, version, onChange, mode = 'standard', them
         {v3 ? (
           <div className={TWO_COLUMNS} data-testid="name-row">
             {name}
-            <div>
+            {line(
+              'nickname',
               <FieldLabel>
                 Nickname<GreyTag>(V3)</GreyTag>
-              </FieldLabel>
-              <TextInput
-                value={asText(data.nickname)}
-                onChange={(nickname) => onChange({ nickname })}
-                placeholder="Display name (replaces {{char}})"
-                testId="character-nickname"
-              />
-            </div>
+              </FieldLabel>,
+              'Display name (replaces {{char}})',
+            )}
           </div>
         ) : (
           name
@@ -59,66 +84,27 @@ function CharacterSectionView({ data, version, onChange, mode = 'standard', them
         {janitor ? (
           <>
             <div>
-              <FieldLabel required hint={savedAsHint(getJanitorField('bio').cardField)}>
-                {getJanitorField('bio').label}
-              </FieldLabel>
+              {janitorCaption('bio', true)}
               <BioEditor
                 value={asText(data.personality)}
                 onChange={(personality) => onChange({ personality })}
                 janitor={theme === 'janitor'}
               />
             </div>
-            <div>
-              <FieldLabel required hint={savedAsHint(getJanitorField('personality').cardField)}>
-                {getJanitorField('personality').label}
-              </FieldLabel>
-              <CountedTextArea
-                value={asText(data.description)}
-                onChange={(description) => onChange({ description })}
-                placeholder={getJanitorField('personality').placeholder}
-                rows={6}
-                field="description"
-                data-testid="character-description"
-              />
-            </div>
+            {textArea('description', janitorCaption('personality', true), getJanitorField('personality').placeholder, 6)}
           </>
         ) : (
           <>
-            <div>
-              <FieldLabel required>Description</FieldLabel>
-              <CountedTextArea
-                value={asText(data.description)}
-                onChange={(description) => onChange({ description })}
-                placeholder="Character description, background, and traits..."
-                rows={6}
-                field="description"
-                data-testid="character-description"
-              />
-            </div>
-            <div>
-              <FieldLabel>Personality</FieldLabel>
-              <CountedTextArea
-                value={asText(data.personality)}
-                onChange={(personality) => onChange({ personality })}
-                placeholder="Character personality traits..."
-                rows={3}
-                field="personality"
-                data-testid="character-personality"
-              />
-            </div>
+            {textArea('description', <FieldLabel required>Description</FieldLabel>, 'Character description, background, and traits...', 6)}
+            {textArea('personality', <FieldLabel>Personality</FieldLabel>, 'Character personality traits...', 3)}
           </>
         )}
-        <div>
-          <FieldLabel hint={janitor ? savedAsHint(getJanitorField('scenario').cardField) : undefined}>Scenario</FieldLabel>
-          <CountedTextArea
-            value={asText(data.scenario)}
-            onChange={(scenario) => onChange({ scenario })}
-            placeholder={getJanitorField('scenario').placeholder}
-            rows={3}
-            field="scenario"
-            data-testid="character-scenario"
-          />
-        </div>
+        {textArea(
+          'scenario',
+          janitor ? janitorCaption('scenario', false) : <FieldLabel>Scenario</FieldLabel>,
+          getJanitorField('scenario').placeholder,
+          3,
+        )}
       </div>
     </SectionBox>
   );

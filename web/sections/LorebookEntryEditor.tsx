@@ -7,7 +7,17 @@ import { CountedTextArea } from '../settings/CountedTextArea';
 import { FieldLabel } from '../settings/FieldLabel';
 import { entryObject, entryTitle } from './lorebook';
 import { TagInput } from './TagInput';
-import { Checkbox, GreyTag, INPUT_CLASSES, SMALL_BUTTON, TextField, THREE_COLUMNS, TWO_COLUMNS } from './ui';
+import {
+  Checkbox,
+  GreyTag,
+  INPUT_CLASSES,
+  memberTextFields,
+  SMALL_BUTTON,
+  TextField,
+  TextFieldRow,
+  THREE_COLUMNS,
+  type MemberTextField,
+} from './ui';
 import { asFiniteNumber, asText, asTextItems, leadingInteger, withMember } from './values';
 
 export interface LorebookEntryEditorProps {
@@ -30,6 +40,12 @@ export interface LorebookEntryEditorProps {
  * pay for every entry on each frame.
  */
 const OFF_SCREEN_SKIP = '[content-visibility:auto] [contain-intrinsic-size:auto_480px]';
+
+/** The entry's own texts. */
+const ENTRY_TEXT_FIELDS: readonly MemberTextField[] = [
+  ['name', 'Entry Name', 'Optional identifier', 'entry-name'],
+  ['comment', 'Comment', 'Internal note', 'entry-comment'],
+];
 
 /** Priority and insertion order: what each shows while absent; an emptied field stores 0. */
 const ORDER_FIELDS = [
@@ -58,6 +74,17 @@ export function LorebookEntryEditor({
   const record = entryObject(entry);
   const set = (member: string, value: JsonValue): void => onChange(withMember(record, member, value) as JsonValue);
   const selective = record.selective === true;
+  // A list of keys (an empty list when absent); with regular expressions, "," is typed as a character.
+  const keyList = (member: string, label: string, placeholder: string, testId: string): React.JSX.Element => (
+    <TagInput
+      label={label}
+      tags={asTextItems(record[member])}
+      onChange={(keys) => set(member, keys)}
+      placeholder={placeholder}
+      regex={record.use_regex === true}
+      testId={testId}
+    />
+  );
 
   return (
     <div data-testid="lorebook-entry" className={`rounded-lg border border-gray-700 bg-gray-900 ${OFF_SCREEN_SKIP}`}>
@@ -84,30 +111,8 @@ export function LorebookEntryEditor({
       </div>
       {open && (
         <div className="space-y-4 border-t border-gray-700 p-3">
-          <div className={TWO_COLUMNS}>
-            <TextField
-              label="Entry Name"
-              value={asText(record.name)}
-              onChange={(text) => set('name', text)}
-              placeholder="Optional identifier"
-              testId="entry-name"
-            />
-            <TextField
-              label="Comment"
-              value={asText(record.comment)}
-              onChange={(text) => set('comment', text)}
-              placeholder="Internal note"
-              testId="entry-comment"
-            />
-          </div>
-          <TagInput
-            label="Trigger Keys"
-            tags={asTextItems(record.keys)}
-            onChange={(keys) => set('keys', keys)}
-            placeholder="Add trigger keys (press Enter)"
-            regex={record.use_regex === true}
-            testId="entry-keys"
-          />
+          <TextFieldRow fields={memberTextFields(record, set, ENTRY_TEXT_FIELDS)} />
+          {keyList('keys', 'Trigger Keys', 'Add trigger keys (press Enter)', 'entry-keys')}
           <div>
             <FieldLabel>Content</FieldLabel>
             <CountedTextArea
@@ -159,16 +164,8 @@ export function LorebookEntryEditor({
               </Checkbox>
             )}
           </div>
-          {selective && (
-            <TagInput
-              label="Secondary Keys (for selective mode)"
-              tags={asTextItems(record.secondary_keys)}
-              onChange={(keys) => set('secondary_keys', keys)}
-              placeholder="Add secondary keys (press Enter)"
-              regex={record.use_regex === true}
-              testId="entry-secondary-keys"
-            />
-          )}
+          {selective &&
+            keyList('secondary_keys', 'Secondary Keys (for selective mode)', 'Add secondary keys (press Enter)', 'entry-secondary-keys')}
         </div>
       )}
     </div>

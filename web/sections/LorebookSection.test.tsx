@@ -56,6 +56,19 @@ describe('lorebook panel', () => {
     expect(held.reports).toEqual([]);
   });
 
+  it.each([
+    ['book-name', 'Book Name', 'Optional name'],
+    ['book-description', 'Description', 'Optional description'],
+    ['entry-name', 'Entry Name', 'Optional identifier'],
+    ['entry-comment', 'Comment', 'Internal note'],
+  ])('%s is captioned %j with the placeholder %j', (testId, caption, placeholder) => {
+    show(book('{"entries":[{"id":1}]}'));
+    fireEvent.click(header());
+    const input = screen.getByTestId(testId);
+    expect(input.getAttribute('placeholder')).toBe(placeholder);
+    expect(input.previousElementSibling?.textContent).toBe(caption);
+  });
+
   it('without a book the header does nothing; adding expands; the count follows the entries', () => {
     const held = show(undefined);
     fireEvent.click(header());

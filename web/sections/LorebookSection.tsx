@@ -7,8 +7,19 @@ import { asCharacterBook, createCharacterBook, type CardLayout, type CharacterBo
 import type { JsonValue } from '../model/json';
 import { addEntry, bookEntries, deleteEntry, entryKeys, replaceEntry } from './lorebook';
 import { LorebookEntryRow } from './LorebookEntryEditor';
-import { ACCENT_BUTTON, Checkbox, PanelHeader, SectionBox, SMALL_BUTTON, TextField, THREE_COLUMNS, TWO_COLUMNS } from './ui';
-import { asFiniteNumber, asText, leadingInteger, withMember, withoutMember } from './values';
+import {
+  ACCENT_BUTTON,
+  Checkbox,
+  memberTextFields,
+  PanelHeader,
+  SectionBox,
+  SMALL_BUTTON,
+  TextField,
+  TextFieldRow,
+  THREE_COLUMNS,
+  type MemberTextField,
+} from './ui';
+import { asFiniteNumber, leadingInteger, withMember, withoutMember } from './values';
 
 export interface LorebookSectionProps {
   /** The card's `character_book` as held (any JSON value), or nothing. */
@@ -17,6 +28,12 @@ export interface LorebookSectionProps {
   /** The whole new book after each edit, or undefined when the book is removed. */
   readonly onChange: (book: CharacterBook | undefined) => void;
 }
+
+/** The book's own texts; an emptied field stores the empty text. */
+const BOOK_TEXT_FIELDS: readonly MemberTextField[] = [
+  ['name', 'Book Name', 'Optional name', 'book-name'],
+  ['description', 'Description', 'Optional description', 'book-description'],
+];
 
 /** The book's two optional whole numbers: absent stands for the chat application's default. */
 const COUNT_FIELDS = [
@@ -133,22 +150,7 @@ function LorebookSectionView({ book: held, version, onChange }: LorebookSectionP
       </PanelHeader>
       {open && book && (
         <div className="mt-4 space-y-4">
-          <div className={TWO_COLUMNS}>
-            <TextField
-              label="Book Name"
-              value={asText(book.name)}
-              onChange={(text) => setMember('name', text)}
-              placeholder="Optional name"
-              testId="book-name"
-            />
-            <TextField
-              label="Description"
-              value={asText(book.description)}
-              onChange={(text) => setMember('description', text)}
-              placeholder="Optional description"
-              testId="book-description"
-            />
-          </div>
+          <TextFieldRow fields={memberTextFields(book, setMember, BOOK_TEXT_FIELDS)} />
           <div className={`${THREE_COLUMNS} items-end`}>
             {COUNT_FIELDS.map(([member, label, testId]) => (
               <TextField

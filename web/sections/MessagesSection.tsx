@@ -9,7 +9,7 @@ import { copyText } from './clipboard';
 import { FirstMessagePreview } from './FirstMessagePreview';
 import { getJanitorField, savedAsHint } from './janitorFields';
 import { sameSectionProps, type CardSectionProps, type EditorMode } from './sectionProps';
-import { GreyTag, SectionBox, SectionHeading, SMALL_BUTTON } from './ui';
+import { CaptionedTextArea, GreyTag, SectionBox, SectionHeading, SMALL_BUTTON, TitledButton } from './ui';
 import { asText, asTextItems } from './values';
 
 export interface MessagesSectionProps extends CardSectionProps {
@@ -112,16 +112,9 @@ function MessagesSectionView({ data, version, onChange, mode = 'standard', image
                   <GreyTag>{version === 'v1x' ? '(V1 Exp)' : '(V2+)'}</GreyTag>
                 </label>
               )}
-              <button
-                type="button"
-                title="Copy the current message"
-                aria-label="Copy the current message"
-                data-testid="copy-first-message"
-                onClick={copy}
-                className={SMALL_BUTTON}
-              >
+              <TitledButton label="Copy the current message" testId="copy-first-message" onClick={copy}>
                 {copied ? 'Copied!' : 'Copy'}
-              </button>
+              </TitledButton>
             </div>
           </div>
           {shown && (
@@ -148,16 +141,14 @@ function MessagesSectionView({ data, version, onChange, mode = 'standard', image
                   {label}
                 </button>
               ))}
-              <button
-                type="button"
-                title="Add alternate greeting"
-                aria-label="Add alternate greeting"
-                data-testid="add-alternate-greeting"
+              <TitledButton
+                label="Add alternate greeting"
+                testId="add-alternate-greeting"
                 onClick={addAlternate}
                 className="shrink-0 rounded-md border border-dashed border-gray-600 px-3 py-1 text-sm text-gray-400 hover:text-orange-300"
               >
                 +
-              </button>
+              </TitledButton>
             </div>
           )}
           <div className="flex items-start gap-2">
@@ -172,16 +163,9 @@ function MessagesSectionView({ data, version, onChange, mode = 'standard', image
               />
             </div>
             {shown && current !== 0 && (
-              <button
-                type="button"
-                title="Remove this alternate greeting"
-                aria-label="Remove this alternate greeting"
-                data-testid="remove-alternate-greeting"
-                onClick={removeAlternate}
-                className={SMALL_BUTTON}
-              >
+              <TitledButton label="Remove this alternate greeting" testId="remove-alternate-greeting" onClick={removeAlternate}>
                 Remove
-              </button>
+              </TitledButton>
             )}
           </div>
           {janitor && (
@@ -202,20 +186,20 @@ function MessagesSectionView({ data, version, onChange, mode = 'standard', image
             <p className="mt-2 text-sm text-gray-500">Need multiple first messages? Switch to V1 Exp in Settings → Advanced.</p>
           )}
         </div>
-        <div>
-          <FieldLabel hint={janitor ? savedAsHint(getJanitorField('exampleMessages').cardField) : undefined}>
-            Example Messages
-          </FieldLabel>
-          <CountedTextArea
-            value={asText(data.mes_example)}
-            onChange={(mes_example) => onChange({ mes_example })}
-            placeholder={janitor ? getJanitorField('exampleMessages').placeholder : STANDARD_EXAMPLE_PLACEHOLDER}
-            rows={6}
-            monospace
-            field="exampleMessages"
-            data-testid="example-messages"
-          />
-        </div>
+        <CaptionedTextArea
+          caption={
+            <FieldLabel hint={janitor ? savedAsHint(getJanitorField('exampleMessages').cardField) : undefined}>
+              Example Messages
+            </FieldLabel>
+          }
+          value={asText(data.mes_example)}
+          onChange={(mes_example) => onChange({ mes_example })}
+          placeholder={janitor ? getJanitorField('exampleMessages').placeholder : STANDARD_EXAMPLE_PLACEHOLDER}
+          rows={6}
+          monospace
+          field="exampleMessages"
+          data-testid="example-messages"
+        />
         {version === 'v3' && (
           <div data-testid="group-greetings">
             <div className="mb-2 flex items-center justify-between gap-2">

@@ -55,6 +55,16 @@ describe('metadata section', () => {
     expect(held.reports).toEqual([]);
   });
 
+  it.each([
+    ['creator', 'Creator', 'Your name or handle'],
+    ['character-version', 'Version', '1.0'],
+  ])('%s is captioned %j with the placeholder %j', (testId, caption, placeholder) => {
+    show({});
+    const input = screen.getByTestId(testId);
+    expect(input.getAttribute('placeholder')).toBe(placeholder);
+    expect(input.previousElementSibling?.textContent).toBe(caption);
+  });
+
   it('reports each field with its whole new value', () => {
     const held = show({ tags: ['a'], source: [] });
     fireEvent.change(screen.getByTestId('creator'), { target: { value: 'me' } });

@@ -1,11 +1,21 @@
 // Creator, character version, tags, creator notes and, in V3, sources and dates (V2 and V3 only).
 
 import { memo } from 'react';
-import { CountedTextArea } from '../settings/CountedTextArea';
 import { DATE_INPUT_MAX, DATE_INPUT_MIN, dateInputValue, readDateInput } from './dates';
 import { sameSectionProps, type CardSectionProps } from './sectionProps';
 import { TagInput } from './TagInput';
-import { Caption, GreyTag, INPUT_CLASSES, SectionBox, SectionHeading, TextInput, TWO_COLUMNS } from './ui';
+import {
+  Caption,
+  CaptionedTextArea,
+  GreyTag,
+  INPUT_CLASSES,
+  memberTextFields,
+  SectionBox,
+  SectionHeading,
+  TextFieldRow,
+  TWO_COLUMNS,
+  type MemberTextField,
+} from './ui';
 import { asText, asTextItems } from './values';
 
 interface DateFieldProps {
@@ -40,6 +50,12 @@ function DateField({ label, stored, onSet, testId }: DateFieldProps): React.JSX.
   );
 }
 
+/** Who made the card and its version. */
+const CREATOR_FIELDS: readonly MemberTextField[] = [
+  ['creator', 'Creator', 'Your name or handle', 'creator'],
+  ['character_version', 'Version', '1.0', 'character-version'],
+];
+
 function MetadataSectionView({ data, version, onChange }: CardSectionProps): React.JSX.Element {
   const v3 = version === 'v3';
   return (
@@ -48,26 +64,10 @@ function MetadataSectionView({ data, version, onChange }: CardSectionProps): Rea
         Metadata<GreyTag>(V2+)</GreyTag>
       </SectionHeading>
       <div className="space-y-4">
-        <div className={TWO_COLUMNS} data-testid="creator-row">
-          <div>
-            <Caption>Creator</Caption>
-            <TextInput
-              value={asText(data.creator)}
-              onChange={(creator) => onChange({ creator })}
-              placeholder="Your name or handle"
-              testId="creator"
-            />
-          </div>
-          <div>
-            <Caption>Version</Caption>
-            <TextInput
-              value={asText(data.character_version)}
-              onChange={(character_version) => onChange({ character_version })}
-              placeholder="1.0"
-              testId="character-version"
-            />
-          </div>
-        </div>
+        <TextFieldRow
+          testId="creator-row"
+          fields={memberTextFields(data, (member, text) => onChange({ [member]: text }), CREATOR_FIELDS)}
+        />
         <TagInput
           label="Tags"
           tags={asTextItems(data.tags)}
@@ -88,17 +88,15 @@ function MetadataSectionView({ data, version, onChange }: CardSectionProps): Rea
             testId="source"
           />
         </div>
-        <div>
-          <Caption help="Notes for users. Not included in prompts.">Creator Notes</Caption>
-          <CountedTextArea
-            value={asText(data.creator_notes)}
-            onChange={(creator_notes) => onChange({ creator_notes })}
-            placeholder="Usage notes, recommendations, changelog..."
-            rows={4}
-            field="creatorNotes"
-            data-testid="creator-notes"
-          />
-        </div>
+        <CaptionedTextArea
+          caption={<Caption help="Notes for users. Not included in prompts.">Creator Notes</Caption>}
+          value={asText(data.creator_notes)}
+          onChange={(creator_notes) => onChange({ creator_notes })}
+          placeholder="Usage notes, recommendations, changelog..."
+          rows={4}
+          field="creatorNotes"
+          data-testid="creator-notes"
+        />
         {v3 && (
           <div className={TWO_COLUMNS} data-testid="dates-row">
             <DateField

@@ -2,6 +2,8 @@
 // one-line and number inputs, all coloured through the theme hooks.
 
 import type { ReactNode } from 'react';
+import { CountedTextArea, type CountedTextAreaProps } from '../settings/CountedTextArea';
+import { asText } from './values';
 
 export const INPUT_CLASSES =
   'w-full rounded-lg border border-gray-700 bg-gray-800 px-3 py-2 text-gray-200 placeholder:text-gray-500 ' +
@@ -54,6 +56,16 @@ export function Caption({ children, help }: { children: ReactNode; help?: ReactN
   );
 }
 
+/** A caption (with its marks, hint or help line) over a counted text box. */
+export function CaptionedTextArea({ caption, ...box }: CountedTextAreaProps & { readonly caption: ReactNode }): React.JSX.Element {
+  return (
+    <div>
+      {caption}
+      <CountedTextArea {...box} />
+    </div>
+  );
+}
+
 export interface TextInputProps {
   readonly value: string;
   readonly onChange: (text: string) => void;
@@ -100,13 +112,62 @@ export function Checkbox({ checked, onChange, children, testId }: CheckboxProps)
   );
 }
 
+export type TextFieldProps = TextInputProps & { readonly label: ReactNode };
+
 /** A caption over a one-line input. */
-export function TextField({ label, ...input }: TextInputProps & { label: ReactNode }): React.JSX.Element {
+export function TextField({ label, ...input }: TextFieldProps): React.JSX.Element {
   return (
     <div>
       <div className="mb-1 block text-sm font-medium text-gray-300">{label}</div>
       <TextInput {...input} />
     </div>
+  );
+}
+
+/** Captioned one-line inputs side by side from a viewport width of 40rem, stacked below it. */
+export function TextFieldRow({ fields, testId }: { readonly fields: readonly TextFieldProps[]; readonly testId?: string }): React.JSX.Element {
+  return (
+    <div className={TWO_COLUMNS} data-testid={testId}>
+      {fields.map((field, index) => (
+        <TextField key={field.testId ?? index} {...field} />
+      ))}
+    </div>
+  );
+}
+
+/** A text member of a record edited in a captioned one-line input: member, caption, placeholder, test id. */
+export type MemberTextField = readonly [member: string, label: string, placeholder: string, testId: string];
+
+/** The inputs of a record's text members, each showing the member as text and reporting its whole new text. */
+export function memberTextFields(
+  record: Readonly<Record<string, unknown>>,
+  set: (member: string, text: string) => void,
+  fields: readonly MemberTextField[],
+): TextFieldProps[] {
+  return fields.map(([member, label, placeholder, testId]) => ({
+    label,
+    value: asText(record[member]),
+    onChange: (text: string) => set(member, text),
+    placeholder,
+    testId,
+  }));
+}
+
+export interface TitledButtonProps {
+  /** The button's tooltip and accessible name. */
+  readonly label: string;
+  readonly onClick: () => void;
+  readonly testId?: string;
+  readonly className?: string;
+  readonly children: ReactNode;
+}
+
+/** A small button whose tooltip and accessible name are the same text. */
+export function TitledButton({ label, onClick, testId, className = SMALL_BUTTON, children }: TitledButtonProps): React.JSX.Element {
+  return (
+    <button type="button" title={label} aria-label={label} data-testid={testId} onClick={onClick} className={className}>
+      {children}
+    </button>
   );
 }
 

@@ -1,6 +1,8 @@
 // The user's preferences: one plain record, stored whole in local storage as compact JSON. This
 // module is the only one that reads or writes its storage key.
 
+import { trimWhiteSpace } from '../bio/lint.ts';
+
 /** Card layout ids, in the order the format selector lists them. */
 export const FORMAT_VERSIONS = ['v1', 'v1x', 'v2', 'v3'] as const;
 export type FormatVersion = (typeof FORMAT_VERSIONS)[number];
@@ -79,13 +81,6 @@ export const DEFAULT_SETTINGS: Settings = Object.freeze({
   stickyMenuBar: false,
   autoGrow: DEFAULT_AUTO_GROW,
 });
-
-const WHITE_SPACE = '\\t-\\r \\u00a0\\u1680\\u2000-\\u200a\\u2028\\u2029\\u202f\\u205f\\u3000\\ufeff';
-const TRIM_WHITE_SPACE = new RegExp(`^[${WHITE_SPACE}]+|[${WHITE_SPACE}]+$`, 'g');
-
-function trimWhiteSpace(text: string): string {
-  return text.replace(TRIM_WHITE_SPACE, '');
-}
 
 function isRecord(value: unknown): value is Readonly<Record<string, unknown>> {
   return typeof value === 'object' && value !== null && !Array.isArray(value);
