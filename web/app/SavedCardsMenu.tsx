@@ -48,6 +48,18 @@ const dateFormat = new Intl.DateTimeFormat(undefined, {
   minute: '2-digit',
 });
 
+/** A row of the top area's buttons, ending in "Cancel" (back to the main view, the panel stays). */
+function ViewButtons({ children, onCancel }: { children: React.ReactNode; onCancel: () => void }): React.JSX.Element {
+  return (
+    <div className="flex gap-2">
+      {children}
+      <button type="button" data-testid="saved-cards-cancel" onClick={onCancel} className={PLAIN}>
+        Cancel
+      </button>
+    </div>
+  );
+}
+
 function Thumbnail({ imageData, className }: { imageData: string | null; className: string }): React.JSX.Element {
   if (typeof imageData === 'string' && imageData.startsWith(PNG_DATA_URL)) {
     return <img src={imageData} alt="" className={`${className} shrink-0 rounded object-cover`} />;
@@ -236,7 +248,7 @@ export function SavedCardsMenu(props: SavedCardsMenuProps): React.JSX.Element {
                   }}
                   className="rounded-lg border border-gray-600 bg-gray-900 px-3 py-2 text-sm text-[#e5e5e5] outline-none focus:border-orange-500"
                 />
-                <div className="flex gap-2">
+                <ViewButtons onCancel={cancel}>
                   <button type="button" data-testid="saved-cards-save-as-confirm" onClick={saveAs} className={`${ACCENT} flex-1`}>
                     Save
                   </button>
@@ -249,10 +261,7 @@ export function SavedCardsMenu(props: SavedCardsMenuProps): React.JSX.Element {
                   >
                     Overwrite...
                   </button>
-                  <button type="button" data-testid="saved-cards-cancel" onClick={cancel} className={PLAIN}>
-                    Cancel
-                  </button>
-                </div>
+                </ViewButtons>
               </>
             )}
             {view === 'overwrite' && (
@@ -275,7 +284,7 @@ export function SavedCardsMenu(props: SavedCardsMenuProps): React.JSX.Element {
                     </button>
                   ))}
                 </div>
-                <div className="flex gap-2">
+                <ViewButtons onCancel={cancel}>
                   <button
                     type="button"
                     data-testid="saved-cards-overwrite-confirm"
@@ -288,10 +297,7 @@ export function SavedCardsMenu(props: SavedCardsMenuProps): React.JSX.Element {
                   <button type="button" data-testid="saved-cards-back" onClick={() => setView('save-as')} className={PLAIN}>
                     Back
                   </button>
-                  <button type="button" data-testid="saved-cards-cancel" onClick={cancel} className={PLAIN}>
-                    Cancel
-                  </button>
-                </div>
+                </ViewButtons>
               </>
             )}
           </div>
