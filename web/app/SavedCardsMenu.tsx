@@ -8,6 +8,7 @@
 import React, { useCallback, useEffect, useRef, useState } from 'react';
 import type { CardLayout, CardRecord } from '../model/card';
 import { confirmAction } from '../cardfiles/save';
+import { isValidPortrait } from '../image/previewFit';
 import {
   deleteQuestion,
   displayOrder,
@@ -36,7 +37,6 @@ export interface SavedCardsMenuProps {
 
 type View = 'main' | 'save-as' | 'overwrite';
 
-const PNG_DATA_URL = 'data:image/png;base64,';
 const BUTTON = 'rounded-lg px-3 py-2 text-sm font-medium transition-colors duration-150';
 const ACCENT = `${BUTTON} bg-orange-600 text-white hover:bg-orange-500 disabled:cursor-not-allowed disabled:opacity-50`;
 const PLAIN = `${BUTTON} bg-gray-700 text-[#e5e5e5] hover:bg-gray-600 disabled:cursor-not-allowed disabled:opacity-50`;
@@ -61,7 +61,7 @@ function ViewButtons({ children, onCancel }: { children: React.ReactNode; onCanc
 }
 
 function Thumbnail({ imageData, className }: { imageData: string | null; className: string }): React.JSX.Element {
-  if (typeof imageData === 'string' && imageData.startsWith(PNG_DATA_URL)) {
+  if (isValidPortrait(imageData)) {
     return <img src={imageData} alt="" className={`${className} shrink-0 rounded object-cover`} />;
   }
   return (

@@ -27,8 +27,8 @@ import {
   PNG_FILTERS,
   STATUS,
 } from './cardImport';
+import { readBlobAsDataUrl } from '../image/cropCanvas';
 import { portraitPng } from '../image/pickImage';
-import { blobToDataUrl } from './pageFiles';
 
 const utf8 = new TextDecoder();
 
@@ -69,7 +69,7 @@ export const CARD_FILE_SERVICES: CardFileServices = {
   portraitPng,
   readCardFromPng,
   writeCardToPng,
-  blobToDataUrl,
+  blobToDataUrl: readBlobAsDataUrl,
   confirmAction: (message) => confirmAction(message),
   saveExport,
   downloadBlob,
