@@ -335,6 +335,7 @@ export function SavedCardsMenu(props: SavedCardsMenuProps): React.JSX.Element {
                           {String(card.version).toUpperCase()} • {dateFormat.format(card.savedAt)}
                         </div>
                       </div>
+                      {/* Hidden until the row is under the pointer only where there is a pointer that hovers. */}
                       <button
                         type="button"
                         data-testid={`saved-card-delete-${card.id}`}
@@ -345,7 +346,7 @@ export function SavedCardsMenu(props: SavedCardsMenuProps): React.JSX.Element {
                           void remove(card);
                         }}
                         onKeyDown={(event) => event.stopPropagation()}
-                        className="shrink-0 text-[#a3a3a3] transition-opacity hover:text-red-500 sm:opacity-0 sm:group-hover:opacity-100 sm:focus:opacity-100"
+                        className="shrink-0 text-[#a3a3a3] transition-opacity hover:text-red-500 sm:[@media(hover:hover)]:opacity-0 sm:group-hover:opacity-100 sm:focus:opacity-100"
                       >
                         <svg aria-hidden="true" width="20" height="20" viewBox="0 0 24 24" fill="none" stroke="currentColor" strokeWidth="2" strokeLinecap="round">
                           <path d="M18 6 6 18M6 6l12 12" />
