@@ -7,7 +7,7 @@ import { testPng } from '../../web/cardfiles/testPng';
 import { createEmptyCard } from '../../web/model/card';
 import { openPanel, reportedImage, reportKinds, waitForReports, type PanelWindow } from './fixtures/imagePanel';
 import { importInPage } from './fixtures/pageModules';
-import { useBrowser } from './harness';
+import { jpegBytes, useBrowser } from './harness';
 import type * as PngCard from '../../web/cardfiles/pngCard';
 
 const fx = useBrowser();
@@ -65,19 +65,10 @@ describe('pick paths', () => {
     const page = await openPanel(fx, { pattern: [40, 60] });
     const dialogs: string[] = [];
     page.on('dialog', (d) => void (dialogs.push(d.message()), d.accept()));
-    const jpeg = await page.evaluate(async () => {
-      const canvas = document.createElement('canvas');
-      canvas.width = 120;
-      canvas.height = 90;
-      const ctx = canvas.getContext('2d')!;
-      ctx.fillStyle = '#20a040';
-      ctx.fillRect(0, 0, 120, 90);
-      const blob = await new Promise<Blob | null>((r) => canvas.toBlob(r, 'image/jpeg', 0.95));
-      return Array.from(new Uint8Array(await blob!.arrayBuffer()));
-    });
+    const jpeg = await jpegBytes(page, 120, 90, '#20a040', 0.95);
     await page
       .getByTestId('card-image-input')
-      .setInputFiles({ name: 'photo.jpg', mimeType: 'image/jpeg', buffer: Buffer.from(jpeg) });
+      .setInputFiles({ name: 'photo.jpg', mimeType: 'image/jpeg', buffer: jpeg });
     await waitForReports(page, 1);
     const image = await reportedImage(page, -1, [[60, 45]]);
     expect([image.type, image.width, image.height]).toEqual(['image/png', 120, 90]);
@@ -92,16 +83,10 @@ describe('pick paths', () => {
     const page = await openPanel(fx, { pattern: [40, 60] });
     const dialogs: string[] = [];
     page.on('dialog', (d) => void (dialogs.push(d.message()), d.accept()));
-    const jpeg = await page.evaluate(async () => {
-      const canvas = document.createElement('canvas');
-      [canvas.width, canvas.height] = [64, 48];
-      canvas.getContext('2d')!.fillRect(0, 0, 64, 48);
-      const blob = await new Promise<Blob | null>((r) => canvas.toBlob(r, 'image/jpeg'));
-      return Array.from(new Uint8Array(await blob!.arrayBuffer()));
-    });
+    const jpeg = await jpegBytes(page, 64, 48);
     await page
       .getByTestId('card-image-input')
-      .setInputFiles({ name: 'photo.png', mimeType: 'image/png', buffer: Buffer.from(jpeg) });
+      .setInputFiles({ name: 'photo.png', mimeType: 'image/png', buffer: jpeg });
     await waitForReports(page, 1);
     const head = await page.evaluate(async () => {
       const report = (window as unknown as PanelWindow).__panel.reports[0];
