@@ -1,5 +1,6 @@
 // What happens to a file picked for the portrait or dropped on it: checked to be an image,
-// converted to PNG, searched for a card (PNG files only), and read as a data URL.
+// converted to a PNG held in memory (as the import picker's images are too), searched for a card
+// (PNG files only), and read as a data URL.
 
 import { readBlobBytes } from '../cardfiles/blobBytes';
 import { ensurePngBlob } from '../cardfiles/images';
