@@ -8,7 +8,7 @@ import { normalizeImportedCard, toV1, toV1x, toV2, toV3 } from '../../web/model/
 import { extractCardFromPngBytes, writeCardToPngBytes } from '../../web/cardfiles/pngCard';
 import { decodeTextChunk, readPngChunks } from '../../web/cardfiles/pngChunks';
 import { DEFAULT_SETTINGS, SETTINGS_STORAGE_KEY } from '../../web/settings/settings';
-import { downloadedBytes, useBrowser } from './harness';
+import { downloadedBytes, jpegBytes, useBrowser } from './harness';
 import {
   answerNextConfirm,
   AUTOSAVE_KEY,
@@ -97,21 +97,12 @@ describe('importing', () => {
 
   it('a JPEG: converted to a PNG portrait, never searched for a card', async () => {
     const page = await openEditor(fx);
-    const jpeg = await page.evaluate(async () => {
-      const canvas = document.createElement('canvas');
-      canvas.width = 6;
-      canvas.height = 9;
-      const ctx = canvas.getContext('2d')!;
-      ctx.fillStyle = '#c04020';
-      ctx.fillRect(0, 0, 6, 9);
-      const blob = await new Promise<Blob | null>((resolve) => canvas.toBlob(resolve, 'image/jpeg'));
-      return Array.from(new Uint8Array(await blob!.arrayBuffer()));
-    });
+    const jpeg = await jpegBytes(page, 6, 9, '#c04020');
     let asked = false;
     page.on('dialog', () => {
       asked = true;
     });
-    await pickFile(page, 'photo.jpg', 'image/jpeg', new Uint8Array(jpeg));
+    await pickFile(page, 'photo.jpg', 'image/jpeg', jpeg);
     await expectStatus(page, 'Image imported (no character data found)');
     await expect.poll(async () => (await portraitSrc(page))?.startsWith('data:image/png;base64,iVBORw0KGgo')).toBe(true);
     const size = await page.getByAltText('Character card').evaluate((img: HTMLImageElement) => [img.naturalWidth, img.naturalHeight]);

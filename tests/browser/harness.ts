@@ -59,3 +59,20 @@ export async function downloadedBytes(download: Download): Promise<Buffer> {
   for await (const part of await download.createReadStream()) parts.push(Buffer.from(part as Uint8Array));
   return Buffer.concat(parts);
 }
+
+/** A JPEG the page draws: one colour filling width by height pixels. */
+export async function jpegBytes(page: Page, width: number, height: number, fill = '#000000', quality?: number): Promise<Buffer> {
+  const bytes = await page.evaluate(
+    async ({ width, height, fill, quality }) => {
+      const canvas = document.createElement('canvas');
+      [canvas.width, canvas.height] = [width, height];
+      const ctx = canvas.getContext('2d')!;
+      ctx.fillStyle = fill;
+      ctx.fillRect(0, 0, width, height);
+      const blob = await new Promise<Blob | null>((resolve) => canvas.toBlob(resolve, 'image/jpeg', quality));
+      return Array.from(new Uint8Array(await blob!.arrayBuffer()));
+    },
+    { width, height, fill, quality },
+  );
+  return Buffer.from(bytes);
+}

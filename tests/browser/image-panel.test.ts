@@ -1,13 +1,14 @@
 // The card image panel in Chromium: the preview box fitted to real portraits at both viewport
 // widths, the real placeholder portrait, and the pick paths for JPEG and PNG files with and
 // without a card, answered through the browser's own confirmation box.
+import type { Page } from 'playwright-core';
 import { describe, expect, it } from 'vitest';
 import { writeCardToPngBytes } from '../../web/cardfiles/pngCard';
 import { testPng } from '../../web/cardfiles/testPng';
 import { createEmptyCard } from '../../web/model/card';
 import { openPanel, reportedImage, reportKinds, waitForReports, type PanelWindow } from './fixtures/imagePanel';
 import { importInPage } from './fixtures/pageModules';
-import { useBrowser } from './harness';
+import { jpegBytes, useBrowser } from './harness';
 import type * as PngCard from '../../web/cardfiles/pngCard';
 
 const fx = useBrowser();
@@ -19,6 +20,18 @@ const QUESTION =
 const PLAIN_PNG = Buffer.from(testPng({ width: 30, height: 45 }));
 const CARD = { ...createEmptyCard(), name: 'Mira', personality: 'Calm' };
 const CARD_PNG = Buffer.from(writeCardToPngBytes(PLAIN_PNG, CARD, 'v3'));
+
+/** Accepts every confirmation box of the page, recording its text in the list returned. */
+function acceptedDialogs(page: Page): string[] {
+  const dialogs: string[] = [];
+  page.on('dialog', (d) => void (dialogs.push(d.message()), d.accept()));
+  return dialogs;
+}
+
+/** Picks a file in the panel's own picker. */
+function pickInPanel(page: Page, name: string, mimeType: string, buffer: Buffer): Promise<void> {
+  return page.getByTestId('card-image-input').setInputFiles({ name, mimeType, buffer });
+}
 
 describe('preview box', () => {
   it.each([
@@ -63,21 +76,9 @@ describe('preview box', () => {
 describe('pick paths', () => {
   it('turns a picked JPEG into a PNG portrait of the same size, without a question', async () => {
     const page = await openPanel(fx, { pattern: [40, 60] });
-    const dialogs: string[] = [];
-    page.on('dialog', (d) => void (dialogs.push(d.message()), d.accept()));
-    const jpeg = await page.evaluate(async () => {
-      const canvas = document.createElement('canvas');
-      canvas.width = 120;
-      canvas.height = 90;
-      const ctx = canvas.getContext('2d')!;
-      ctx.fillStyle = '#20a040';
-      ctx.fillRect(0, 0, 120, 90);
-      const blob = await new Promise<Blob | null>((r) => canvas.toBlob(r, 'image/jpeg', 0.95));
-      return Array.from(new Uint8Array(await blob!.arrayBuffer()));
-    });
-    await page
-      .getByTestId('card-image-input')
-      .setInputFiles({ name: 'photo.jpg', mimeType: 'image/jpeg', buffer: Buffer.from(jpeg) });
+    const dialogs = acceptedDialogs(page);
+    const jpeg = await jpegBytes(page, 120, 90, '#20a040', 0.95);
+    await pickInPanel(page, 'photo.jpg', 'image/jpeg', jpeg);
     await waitForReports(page, 1);
     const image = await reportedImage(page, -1, [[60, 45]]);
     expect([image.type, image.width, image.height]).toEqual(['image/png', 120, 90]);
@@ -90,18 +91,9 @@ describe('pick paths', () => {
 
   it('converts a JPEG that is declared as PNG, so the portrait is a real PNG', async () => {
     const page = await openPanel(fx, { pattern: [40, 60] });
-    const dialogs: string[] = [];
-    page.on('dialog', (d) => void (dialogs.push(d.message()), d.accept()));
-    const jpeg = await page.evaluate(async () => {
-      const canvas = document.createElement('canvas');
-      [canvas.width, canvas.height] = [64, 48];
-      canvas.getContext('2d')!.fillRect(0, 0, 64, 48);
-      const blob = await new Promise<Blob | null>((r) => canvas.toBlob(r, 'image/jpeg'));
-      return Array.from(new Uint8Array(await blob!.arrayBuffer()));
-    });
-    await page
-      .getByTestId('card-image-input')
-      .setInputFiles({ name: 'photo.png', mimeType: 'image/png', buffer: Buffer.from(jpeg) });
+    const dialogs = acceptedDialogs(page);
+    const jpeg = await jpegBytes(page, 64, 48);
+    await pickInPanel(page, 'photo.png', 'image/png', jpeg);
     await waitForReports(page, 1);
     const head = await page.evaluate(async () => {
       const report = (window as unknown as PanelWindow).__panel.reports[0];
@@ -115,11 +107,8 @@ describe('pick paths', () => {
 
   it('asks nothing for a card inside a file declared as JPEG: only its pixels are taken', async () => {
     const page = await openPanel(fx, { pattern: [40, 60] });
-    const dialogs: string[] = [];
-    page.on('dialog', (d) => void (dialogs.push(d.message()), d.accept()));
-    await page
-      .getByTestId('card-image-input')
-      .setInputFiles({ name: 'card.jpg', mimeType: 'image/jpeg', buffer: CARD_PNG });
+    const dialogs = acceptedDialogs(page);
+    await pickInPanel(page, 'card.jpg', 'image/jpeg', CARD_PNG);
     await waitForReports(page, 1);
     expect(dialogs).toEqual([]);
     await importInPage(page, '/cardfiles/pngCard.ts');
@@ -143,9 +132,7 @@ describe('pick paths', () => {
       dialogs.push(`${d.type()}: ${d.message()}`);
       void (accept ? d.accept() : d.dismiss());
     });
-    await page
-      .getByTestId('card-image-input')
-      .setInputFiles({ name: 'card.png', mimeType: 'image/png', buffer: CARD_PNG });
+    await pickInPanel(page, 'card.png', 'image/png', CARD_PNG);
     await waitForReports(page, kinds.length);
     expect(dialogs).toEqual([`confirm: ${QUESTION}`]);
     expect(await reportKinds(page)).toEqual(kinds);
@@ -163,11 +150,8 @@ describe('pick paths', () => {
 
   it('takes a PNG without a card without a question', async () => {
     const page = await openPanel(fx, { pattern: [40, 60] });
-    const dialogs: string[] = [];
-    page.on('dialog', (d) => void (dialogs.push(d.message()), d.accept()));
-    await page
-      .getByTestId('card-image-input')
-      .setInputFiles({ name: 'plain.png', mimeType: 'image/png', buffer: PLAIN_PNG });
+    const dialogs = acceptedDialogs(page);
+    await pickInPanel(page, 'plain.png', 'image/png', PLAIN_PNG);
     await waitForReports(page, 1);
     expect(dialogs).toEqual([]);
     const image = await reportedImage(page, 0);

@@ -4,16 +4,10 @@
 import type { Page } from 'playwright-core';
 import { describe, expect, it } from 'vitest';
 import { DEFAULT_SETTINGS, SETTINGS_STORAGE_KEY as SETTINGS_KEY } from '../../web/settings/settings';
-import { emptyFiller, fillLocalStorage } from './editorPage';
+import { AUTOSAVE_KEY, emptyFiller, fillLocalStorage, PNG_1X1 } from './editorPage';
 import { useBrowser } from './harness';
 
-const AUTOSAVE_KEY = 'character-card-editor-state';
 const T0 = Date.UTC(2031, 4, 6, 9, 30, 0);
-
-// A 1x1 PNG, so the restored portrait decodes.
-const PNG_1X1 =
-  'data:image/png;base64,iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mP8z8BQDwAEhQGAhKmMIQAAAABJRU5ErkJggg==';
-
 
 interface StartOptions {
   readonly storage?: Readonly<Record<string, string>>;

@@ -143,6 +143,36 @@ describe('the saved-cards menu', () => {
   });
 });
 
+describe('the delete button of a row', () => {
+  const stored = {
+    [SAVED_CARDS_KEY]: JSON.stringify([{ id: '1', name: 'Mira', cardData: { name: 'Mira' }, version: 'v1', imageData: null, savedAt: 1 }]),
+  };
+  // A page of its own browser context, with a touch screen (no pointer that hovers) when asked.
+  const withTouch = (hasTouch: boolean): typeof fx => ({
+    ...fx,
+    newPage: async (path = '/__blank') => {
+      const page = await (await fx.browser().newContext({ hasTouch })).newPage();
+      await page.goto(fx.baseUrl() + path);
+      return page;
+    },
+  });
+
+  it.each([
+    ['a narrow window with a mouse', false, 600, '1', '1'],
+    ['a wide window with a mouse', false, 800, '0', '1'],
+    ['a wide touch screen', true, 800, '1', '1'],
+  ])('on %s (touch %s, %i px wide): opacity %s, then %s with the pointer over its row', async (_label, hasTouch, width, before, over) => {
+    const page = await openEditor(withTouch(hasTouch), { storage: stored, viewport: { width, height: 800 } });
+    await menu(page).toggle();
+    const remove = page.getByTestId('saved-card-delete-1');
+    const opacity = () => remove.evaluate((button) => getComputedStyle(button).opacity);
+    await expect.poll(opacity).toBe(before);
+    await page.getByTestId('saved-card-1').hover();
+    await expect.poll(opacity).toBe(over);
+    await page.context().close();
+  });
+});
+
 describe('the library and a full local storage', () => {
   it('reports a refused write, keeps what storage holds and shows it after a reload', async () => {
     const page = await openEditor(fx);

@@ -1,6 +1,6 @@
 // The editor's main road in the real shell under Xvfb: the page reads a Blob, imports a PNG card
-// through the import picker, changes the layout, and exports a PNG into a granted export folder;
-// the file on disk carries the card.
+// through the import picker, changes the layout, and exports a PNG into a granted export folder
+// (after the picked file changed on disk); the file on disk carries the card.
 import { existsSync, mkdirSync, readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
@@ -96,6 +96,8 @@ describe('the editor in the desktop window', () => {
     expect(await waitForText(session, '[data-testid="status-message"]', `text.startsWith('PNG imported')`)).toBe('PNG imported (V2)');
     const portrait = await session.execute<string>(`return document.querySelector('img[alt="Character card"]')?.getAttribute('src');`);
     expect(portrait).toBe(`data:image/png;base64,${readFileSync(cardPng).toString('base64')}`);
+    // The picked file changes on disk afterwards; the portrait the editor holds does not.
+    writeFileSync(cardPng, PORTRAIT);
 
     // Edit: the card is now written as V3. The status panel lies over the format selector until
     // it goes, 3 s after it came.

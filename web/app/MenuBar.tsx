@@ -61,6 +61,24 @@ function FormatCaption({ children }: { children: React.ReactNode }): React.JSX.E
   );
 }
 
+/** The format selector with its caption: in the title row from 768 px (wide), in a row of its own below. */
+function FormatChoice(props: {
+  readonly wide: boolean;
+  readonly version: CardLayout;
+  readonly onSelect: (layout: CardLayout) => void;
+}): React.JSX.Element {
+  return (
+    <div
+      data-testid={props.wide ? 'format-selector-wide' : 'format-selector-narrow'}
+      className={props.wide ? 'hidden md:block' : 'md:hidden'}
+    >
+      <FormatCaption>
+        <FormatSelector version={props.version} onSelect={props.onSelect} />
+      </FormatCaption>
+    </div>
+  );
+}
+
 export function MenuBar(props: MenuBarProps): React.JSX.Element {
   const { settings, mode, version, lastSavedAt, autosaveFailed, settingsOpen } = props;
   const unlocked = settings.allowOtherFormats;
@@ -83,11 +101,7 @@ export function MenuBar(props: MenuBarProps): React.JSX.Element {
               Character Card Editor
             </h1>
             {unlocked ? (
-              <div data-testid="format-selector-wide" className="hidden md:block">
-                <FormatCaption>
-                  <FormatSelector version={version} onSelect={props.onSelectFormat} />
-                </FormatCaption>
-              </div>
+              <FormatChoice wide version={version} onSelect={props.onSelectFormat} />
             ) : (
               <div className="flex flex-col items-end gap-0.5">
                 <FormatCaption>
@@ -109,11 +123,7 @@ export function MenuBar(props: MenuBarProps): React.JSX.Element {
             </p>
           )}
           {unlocked && (
-            <div data-testid="format-selector-narrow" className="md:hidden">
-              <FormatCaption>
-                <FormatSelector version={version} onSelect={props.onSelectFormat} />
-              </FormatCaption>
-            </div>
+            <FormatChoice wide={false} version={version} onSelect={props.onSelectFormat} />
           )}
           <div className="flex flex-col gap-2 sm:flex-row sm:flex-wrap sm:gap-3">
             <button type="button" onClick={props.onNewCard} className={PLAIN}>

@@ -174,6 +174,58 @@ describe('Save, Overwrite, Load and Delete', () => {
   });
 });
 
+describe('the panel\'s views', () => {
+  beforeEach(() => {
+    localStorage.setItem(KEY, JSON.stringify([stored('1', 100, 'Old name'), stored('2', 200, 'Other')]));
+  });
+
+  const steps = {
+    toggle: () => openMenu(),
+    'save-as': () => fireEvent.click(screen.getByTestId('saved-cards-save-as')),
+    type: () => fireEvent.change(screen.getByTestId('saved-cards-name'), { target: { value: 'Draft' } }),
+    'overwrite-view': () => fireEvent.click(screen.getByTestId('saved-cards-overwrite-view')),
+    pick: () => fireEvent.click(screen.getByTestId('saved-cards-target-1')),
+    back: () => fireEvent.click(screen.getByTestId('saved-cards-back')),
+    cancel: () => fireEvent.click(screen.getByTestId('saved-cards-cancel')),
+    outside: () => fireEvent.mouseDown(screen.getByText('outside')),
+    load: () => fireEvent.click(screen.getByTestId('saved-card-2')),
+  } as const;
+  type Step = keyof typeof steps;
+  /** Open in the overwrite view with a typed name and a picked target. */
+  const picked: Step[] = ['toggle', 'save-as', 'type', 'overwrite-view', 'pick'];
+
+  function shown(): { open: boolean; view?: string; typed?: string; target?: string | null } {
+    if (!screen.queryByTestId('saved-cards-panel')) return { open: false };
+    const name = screen.queryByTestId<HTMLInputElement>('saved-cards-name');
+    if (name) return { open: true, view: 'save-as', typed: name.value };
+    if (screen.queryByTestId('saved-cards-overwrite-confirm')) {
+      const pressed = screen.queryAllByRole('button', { pressed: true }).map((row) => row.dataset.testid);
+      return { open: true, view: 'overwrite', target: pressed[0]?.replace('saved-cards-target-', '') ?? null };
+    }
+    return { open: true, view: 'main' };
+  }
+
+  it.each<[string, Step[], ReturnType<typeof shown>]>([
+    ['the toggle closes the panel', [...picked, 'toggle'], { open: false }],
+    ['the toggle reopens it in the same view with the same target', [...picked, 'toggle', 'toggle'], { open: true, view: 'overwrite', target: '1' }],
+    ['"Back" returns to save-as with the typed name', [...picked, 'back'], { open: true, view: 'save-as', typed: 'Draft' }],
+    ['"Back" keeps the target', [...picked, 'back', 'overwrite-view'], { open: true, view: 'overwrite', target: '1' }],
+    ['"Cancel" in the overwrite view returns to the main view, open', [...picked, 'cancel'], { open: true, view: 'main' }],
+    ['"Cancel" empties the typed name', [...picked, 'cancel', 'save-as'], { open: true, view: 'save-as', typed: '' }],
+    ['"Cancel" clears the target', [...picked, 'cancel', 'save-as', 'overwrite-view'], { open: true, view: 'overwrite', target: null }],
+    ['a press outside closes the panel', [...picked, 'outside'], { open: false }],
+    ['after a press outside the panel opens in the main view', [...picked, 'outside', 'toggle'], { open: true, view: 'main' }],
+    ['a press outside keeps the typed name', [...picked, 'outside', 'toggle', 'save-as'], { open: true, view: 'save-as', typed: 'Draft' }],
+    ['a press outside clears the target', [...picked, 'outside', 'toggle', 'save-as', 'overwrite-view'], { open: true, view: 'overwrite', target: null }],
+    ['Load closes the panel', ['toggle', 'save-as', 'type', 'load'], { open: false }],
+    ['Load keeps the view and the typed name', ['toggle', 'save-as', 'type', 'load', 'toggle'], { open: true, view: 'save-as', typed: 'Draft' }],
+  ])('%s', (_label, path, expected) => {
+    renderMenu();
+    for (const step of path) steps[step]();
+    expect(shown()).toEqual(expected);
+  });
+});
+
 describe('a library that storage refuses to write', () => {
   it('never reports a save, a delete or a new loaded card, and lists what storage holds', async () => {
     localStorage.setItem(KEY, JSON.stringify([stored('1', 100, 'Kept')]));

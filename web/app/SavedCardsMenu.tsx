@@ -8,6 +8,7 @@
 import React, { useCallback, useEffect, useRef, useState } from 'react';
 import type { CardLayout, CardRecord } from '../model/card';
 import { confirmAction } from '../cardfiles/save';
+import { isValidPortrait } from '../image/previewFit';
 import {
   deleteQuestion,
   displayOrder,
@@ -36,7 +37,6 @@ export interface SavedCardsMenuProps {
 
 type View = 'main' | 'save-as' | 'overwrite';
 
-const PNG_DATA_URL = 'data:image/png;base64,';
 const BUTTON = 'rounded-lg px-3 py-2 text-sm font-medium transition-colors duration-150';
 const ACCENT = `${BUTTON} bg-orange-600 text-white hover:bg-orange-500 disabled:cursor-not-allowed disabled:opacity-50`;
 const PLAIN = `${BUTTON} bg-gray-700 text-[#e5e5e5] hover:bg-gray-600 disabled:cursor-not-allowed disabled:opacity-50`;
@@ -48,8 +48,20 @@ const dateFormat = new Intl.DateTimeFormat(undefined, {
   minute: '2-digit',
 });
 
+/** A row of the top area's buttons, ending in "Cancel" (back to the main view, the panel stays). */
+function ViewButtons({ children, onCancel }: { children: React.ReactNode; onCancel: () => void }): React.JSX.Element {
+  return (
+    <div className="flex gap-2">
+      {children}
+      <button type="button" data-testid="saved-cards-cancel" onClick={onCancel} className={PLAIN}>
+        Cancel
+      </button>
+    </div>
+  );
+}
+
 function Thumbnail({ imageData, className }: { imageData: string | null; className: string }): React.JSX.Element {
-  if (typeof imageData === 'string' && imageData.startsWith(PNG_DATA_URL)) {
+  if (isValidPortrait(imageData)) {
     return <img src={imageData} alt="" className={`${className} shrink-0 rounded object-cover`} />;
   }
   return (
@@ -236,7 +248,7 @@ export function SavedCardsMenu(props: SavedCardsMenuProps): React.JSX.Element {
                   }}
                   className="rounded-lg border border-gray-600 bg-gray-900 px-3 py-2 text-sm text-[#e5e5e5] outline-none focus:border-orange-500"
                 />
-                <div className="flex gap-2">
+                <ViewButtons onCancel={cancel}>
                   <button type="button" data-testid="saved-cards-save-as-confirm" onClick={saveAs} className={`${ACCENT} flex-1`}>
                     Save
                   </button>
@@ -249,10 +261,7 @@ export function SavedCardsMenu(props: SavedCardsMenuProps): React.JSX.Element {
                   >
                     Overwrite...
                   </button>
-                  <button type="button" data-testid="saved-cards-cancel" onClick={cancel} className={PLAIN}>
-                    Cancel
-                  </button>
-                </div>
+                </ViewButtons>
               </>
             )}
             {view === 'overwrite' && (
@@ -275,7 +284,7 @@ export function SavedCardsMenu(props: SavedCardsMenuProps): React.JSX.Element {
                     </button>
                   ))}
                 </div>
-                <div className="flex gap-2">
+                <ViewButtons onCancel={cancel}>
                   <button
                     type="button"
                     data-testid="saved-cards-overwrite-confirm"
@@ -288,10 +297,7 @@ export function SavedCardsMenu(props: SavedCardsMenuProps): React.JSX.Element {
                   <button type="button" data-testid="saved-cards-back" onClick={() => setView('save-as')} className={PLAIN}>
                     Back
                   </button>
-                  <button type="button" data-testid="saved-cards-cancel" onClick={cancel} className={PLAIN}>
-                    Cancel
-                  </button>
-                </div>
+                </ViewButtons>
               </>
             )}
           </div>
@@ -329,6 +335,7 @@ export function SavedCardsMenu(props: SavedCardsMenuProps): React.JSX.Element {
                           {String(card.version).toUpperCase()} • {dateFormat.format(card.savedAt)}
                         </div>
                       </div>
+                      {/* Hidden until the row is under the pointer only where there is a pointer that hovers. */}
                       <button
                         type="button"
                         data-testid={`saved-card-delete-${card.id}`}
@@ -339,7 +346,7 @@ export function SavedCardsMenu(props: SavedCardsMenuProps): React.JSX.Element {
                           void remove(card);
                         }}
                         onKeyDown={(event) => event.stopPropagation()}
-                        className="shrink-0 text-[#a3a3a3] transition-opacity hover:text-red-500 sm:opacity-0 sm:group-hover:opacity-100 sm:focus:opacity-100"
+                        className="shrink-0 text-[#a3a3a3] transition-opacity hover:text-red-500 sm:[@media(hover:hover)]:opacity-0 sm:group-hover:opacity-100 sm:focus:opacity-100"
                       >
                         <svg aria-hidden="true" width="20" height="20" viewBox="0 0 24 24" fill="none" stroke="currentColor" strokeWidth="2" strokeLinecap="round">
                           <path d="M18 6 6 18M6 6l12 12" />

@@ -12,7 +12,7 @@ function makeEditor(state: Partial<CardActionState> = {}, services: Partial<Card
   const log: unknown[][] = [];
   let current: CardActionState = { card: OLD_CARD, version: 'v1', imageBlob: OLD_PORTRAIT, exportDirectory: null, ...state };
   const service: CardFileServices = {
-    ensurePngBlob: vi.fn(async (file: Blob) => (file.type === 'image/png' ? file : new Blob(['converted'], { type: 'image/png' }))),
+    portraitPng: vi.fn(async (file: Blob) => (file.type === 'image/png' ? file : new Blob(['converted'], { type: 'image/png' }))),
     readCardFromPng: vi.fn(async () => undefined),
     writeCardToPng: vi.fn(async () => new Blob(['card png'], { type: 'image/png' })),
     blobToDataUrl: vi.fn(async () => 'data:image/png;base64,AAAA'),
@@ -138,7 +138,7 @@ describe('importing an image', () => {
     [new Error('Failed to load image. The file may be corrupted or not a valid image.'), 'Failed to load image. The file may be corrupted or not a valid image.'],
     ['not an error object', 'Failed to convert image to PNG'],
   ])('an image that does not convert shows the reason and changes nothing', async (failure, status) => {
-    const { actions, log } = makeEditor({}, { ensurePngBlob: vi.fn(async () => Promise.reject(failure)) });
+    const { actions, log } = makeEditor({}, { portraitPng: vi.fn(async () => Promise.reject(failure)) });
     await actions.importFile(file('x', 'broken.webp', 'image/webp'));
     expect(log).toEqual([['status', status]]);
     expect(console.error).toHaveBeenCalledWith('Image conversion error:', failure);

@@ -9,7 +9,6 @@ import { detectCardVersion } from '../model/layouts';
 import { parseJson } from '../model/json';
 import { readBlobBytes } from '../cardfiles/blobBytes';
 import { downloadBlob, downloadCardJson, serializeCardJson } from '../cardfiles/cardJson';
-import { ensurePngBlob } from '../cardfiles/images';
 import { readCardFromPng, writeCardToPng, type EmbeddedCard } from '../cardfiles/pngCard';
 import { confirmAction, saveExport } from '../cardfiles/save';
 import {
@@ -28,7 +27,8 @@ import {
   PNG_FILTERS,
   STATUS,
 } from './cardImport';
-import { blobToDataUrl } from './pageFiles';
+import { readBlobAsDataUrl } from '../image/cropCanvas';
+import { portraitPng } from '../image/pickImage';
 
 const utf8 = new TextDecoder();
 
@@ -54,7 +54,8 @@ export interface CardActionHost {
 
 /** The file services the actions use; tests hand in stand-ins. */
 export interface CardFileServices {
-  readonly ensurePngBlob: (file: Blob) => Promise<Blob>;
+  /** A picked image as the PNG the portrait holds, in memory (see `portraitPng`). */
+  readonly portraitPng: (file: Blob) => Promise<Blob>;
   readonly readCardFromPng: (file: Blob) => Promise<EmbeddedCard | undefined>;
   readonly writeCardToPng: (portrait: Blob, card: CardRecord, layout: CardLayout) => Promise<Blob>;
   readonly blobToDataUrl: (blob: Blob) => Promise<string>;
@@ -65,10 +66,10 @@ export interface CardFileServices {
 }
 
 export const CARD_FILE_SERVICES: CardFileServices = {
-  ensurePngBlob,
+  portraitPng,
   readCardFromPng,
   writeCardToPng,
-  blobToDataUrl,
+  blobToDataUrl: readBlobAsDataUrl,
   confirmAction: (message) => confirmAction(message),
   saveExport,
   downloadBlob,
@@ -99,7 +100,7 @@ export function createCardActions(host: CardActionHost, services: CardFileServic
   async function importImage(file: File): Promise<void> {
     let png: Blob;
     try {
-      png = await services.ensurePngBlob(file);
+      png = await services.portraitPng(file);
     } catch (error) {
       console.error('Image conversion error:', error);
       showStatus(conversionFailureStatus(error));

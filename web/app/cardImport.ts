@@ -82,14 +82,21 @@ export function conversionFailureStatus(error: unknown): string {
 }
 
 /**
+ * A value read from a foreign file or storage as text: a text as it is, a finite number as its
+ * digits, anything else as none.
+ */
+export function textOf(value: unknown): string | undefined {
+  if (typeof value === 'string') return value;
+  if (typeof value === 'number' && Number.isFinite(value)) return String(value);
+  return undefined;
+}
+
+/**
  * The card's name as the text an export file is named after. A card read from a foreign file may
- * hold anything under `name`: a text is taken as it is, a finite number as its digits, and
- * anything else counts as no name.
+ * hold anything under `name`; what is no text counts as no name.
  */
 export function cardNameText(name: unknown): string {
-  if (typeof name === 'string') return name;
-  if (typeof name === 'number' && Number.isFinite(name)) return String(name);
-  return '';
+  return textOf(name) ?? '';
 }
 
 /** The export file name: the cleaned card name (or "character"), then the extension. */

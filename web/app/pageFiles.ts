@@ -1,4 +1,7 @@
-// Small helpers of the editor root: data URLs as blobs, and the addresses of static page files.
+// Small helpers of the editor root: data URLs as blobs, stored portraits, and the addresses of
+// static page files.
+
+import { isValidPortrait } from '../image/previewFit';
 
 /**
  * Decodes a data URL into a blob. The media type is what follows "data:" in the header (the text
@@ -26,17 +29,6 @@ export function staticFileUrl(fileName: string): string {
   return `./${fileName}`;
 }
 
-/** Reads a blob as a data URL ("data:<type>;base64,…"). */
-export function blobToDataUrl(blob: Blob): Promise<string> {
-  return new Promise((resolve, reject) => {
-    const reader = new FileReader();
-    reader.onload = () => resolve(reader.result as string);
-    reader.onerror = () => reject(reader.error ?? new Error('Failed to read the image'));
-    reader.readAsDataURL(blob);
-  });
-}
-
-const PNG_DATA_URL_PREFIX = 'data:image/png;base64,';
 const PNG_SIGNATURE = [137, 80, 78, 71, 13, 10, 26, 10];
 
 /**
@@ -46,10 +38,11 @@ const PNG_SIGNATURE = [137, 80, 78, 71, 13, 10, 26, 10];
  * and the portrait panel draws the placeholder instead of keeping an earlier portrait.
  */
 export async function storedPortrait(dataUrl: unknown): Promise<{ dataUrl: string; blob: Blob } | null> {
-  if (typeof dataUrl !== 'string' || !dataUrl.startsWith(PNG_DATA_URL_PREFIX)) return null;
+  if (!isValidPortrait(dataUrl)) return null;
   try {
     // The first 12 base64 characters hold the first 9 bytes: the signature is the first 8.
-    const head = atob(dataUrl.slice(PNG_DATA_URL_PREFIX.length, PNG_DATA_URL_PREFIX.length + 12));
+    const payload = dataUrl.indexOf(',') + 1;
+    const head = atob(dataUrl.slice(payload, payload + 12));
     if (PNG_SIGNATURE.some((byte, i) => head.charCodeAt(i) !== byte)) return null;
     return { dataUrl, blob: await dataUrlToBlob(dataUrl) };
   } catch {

@@ -8,6 +8,7 @@
 
 import { isCardLayout, type CardLayout, type CardRecord } from '../model/card';
 import { isJsonObject, parseJson, stringifyJson } from '../model/json';
+import { textOf } from './cardImport';
 import { completeStoredCard } from './storedCard';
 
 export const SAVED_CARDS_STORAGE_KEY = 'character-card-editor-saved-cards';
@@ -39,12 +40,6 @@ export interface LibraryState {
   readonly writable: boolean;
   /** A message for the user about the stored library, if any. */
   readonly problem: string | null;
-}
-
-function textOf(value: unknown): string | undefined {
-  if (typeof value === 'string') return value;
-  if (typeof value === 'number' && Number.isFinite(value)) return String(value);
-  return undefined;
 }
 
 /**

@@ -1,6 +1,5 @@
-// Places in the page that other parts of the editor fill: the card sections. Each slot has the
-// props the root hands to the component that belongs there; until that component is wired in, the
-// slot draws a stand-in (or nothing). Also the box shown in the image column while restoring.
+// The sections column with the six card sections and the props the root hands each of them, and
+// the box shown in the image column while the start-up restore runs.
 
 import type React from 'react';
 import { useCallback } from 'react';

@@ -147,11 +147,14 @@ describe('pick steps', () => {
       expect(log[0][1]).toMatchObject({ spec: 'chara_card_v2', data: { name: 'Mira', description: 'An elf' } });
       expect(log[0][2]).toBe('v2');
     }
-    // The portrait is the picked PNG itself, in both forms.
+    // The portrait is the picked PNG itself, in both forms; the blob holds its bytes in memory,
+    // not the picked file, which may change on disk afterwards.
     const [, dataUrl, blob] = log.at(-1) as ['image', string, Blob];
     const bytes = picked.name === 'card.png' ? PNG_WITH_CARD : PNG_PLAIN;
     expect(dataUrl).toBe(dataUrlOf(bytes));
     expect(await blobBytes(blob)).toEqual(bytes);
+    expect(blob).not.toBeInstanceOf(File);
+    expect(blob.type).toBe('image/png');
     expect(screen.queryByTestId('card-image-error')).toBeNull();
   });
 

@@ -6,10 +6,10 @@ import { createPortal } from 'react-dom';
 import { createPlaceholderImage } from '../cardfiles/images';
 import type { EmbeddedCard } from '../cardfiles/pngCard';
 import { THEME_MARK_ATTRIBUTES } from '../settings/themes';
-import { decodeImage, readBlobAsDataUrl } from './cropCanvas';
+import { readBlobAsDataUrl, useDecodedImage } from './cropCanvas';
 import { ImageCropDialog } from './ImageCropDialog';
 import { takePickedFile } from './pickImage';
-import { fitPreviewBox, isValidPortrait, NARROW_PREVIEW_BOX, WIDE_PREVIEW_BOX, type Size } from './previewFit';
+import { fitPreviewBox, isValidPortrait, NARROW_PREVIEW_BOX, WIDE_PREVIEW_BOX } from './previewFit';
 
 export interface CardImagePanelProps {
   /** The portrait as a PNG data URL; null or empty while the card has none. */
@@ -24,24 +24,6 @@ export const LOADING_TEXT = 'Loading...';
 export const INVALID_IMAGE_TEXT = 'Invalid image data';
 export const CHANGE_HINT_TEXT = 'Click or drop to change';
 export const CROP_BUTTON_LABEL = 'Crop image';
-
-/** The natural size of a valid portrait, or null while there is none or it does not decode. */
-function useMeasuredSize(imageData: string | null): Size | null {
-  const [measured, setMeasured] = useState<Size | null>(null);
-  useEffect(() => {
-    setMeasured(null);
-    if (!isValidPortrait(imageData)) return undefined;
-    let current = true;
-    decodeImage(imageData).then(
-      (image) => current && setMeasured(image.size),
-      () => current && setMeasured(null),
-    );
-    return () => {
-      current = false;
-    };
-  }, [imageData]);
-  return measured;
-}
 
 /** Whenever the portrait is empty, draws the placeholder and reports it as the new portrait. */
 function usePlaceholder(imageData: string | null, onImageChange: (dataUrl: string, blob: Blob) => void): void {
@@ -97,10 +79,11 @@ export function CardImagePanel({ imageData, onImageChange, onPngCardDetected }: 
   const [cropOpen, setCropOpen] = useState(false);
   const inputRef = useRef<HTMLInputElement>(null);
   const panelRef = useRef<HTMLDivElement>(null);
-  const measured = useMeasuredSize(imageData);
+  const valid = isValidPortrait(imageData);
+  // Only a valid portrait is measured; without a measurement the box keeps its own size.
+  const measured = useDecodedImage(valid ? imageData : null)?.size ?? null;
   usePlaceholder(imageData, onImageChange);
 
-  const valid = isValidPortrait(imageData);
   const narrow = fitPreviewBox(measured, NARROW_PREVIEW_BOX);
   const wide = fitPreviewBox(measured, WIDE_PREVIEW_BOX);
   const boxSize = {

@@ -2,7 +2,7 @@
 // buttons, the wheel or a pinch to zoom; "Apply Crop" hands back the framed part as a PNG.
 
 import React, { useCallback, useEffect, useLayoutEffect, useRef, useState } from 'react';
-import { canvasPngBlob, decodeImage, drawCrop, readBlobAsDataUrl, type DecodedImage } from './cropCanvas';
+import { canvasPngBlob, drawCrop, readBlobAsDataUrl, useDecodedImage } from './cropCanvas';
 import {
   CROP_PRESETS,
   CROP_VIEW_HEIGHT,
@@ -33,23 +33,6 @@ const ORIGIN: Point = { x: 0, y: 0 };
 
 const RAISED_BUTTON = 'bg-gray-700 text-white hover:bg-gray-600';
 const ACCENT_BUTTON = 'bg-orange-600 text-white hover:bg-orange-500';
-
-/** The decoded image of the current `imageData`, or null until (or unless) it decodes. */
-function useDecodedImage(imageData: string): DecodedImage | null {
-  const [image, setImage] = useState<DecodedImage | null>(null);
-  useEffect(() => {
-    setImage(null);
-    let current = true;
-    decodeImage(imageData).then(
-      (decoded) => current && setImage(decoded),
-      () => current && setImage(null),
-    );
-    return () => {
-      current = false;
-    };
-  }, [imageData]);
-  return image;
-}
 
 function CornerMarks(): React.JSX.Element {
   const mark = 'pointer-events-none absolute h-4 w-4 border-white/50';

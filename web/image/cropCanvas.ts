@@ -1,5 +1,6 @@
-// Drawing the crop onto its output canvas, and reading blobs back as data URLs.
+// Decoding portraits, drawing the crop onto its output canvas, and reading blobs back as data URLs.
 
+import { useEffect, useState } from 'react';
 import { CROP_FILL, drawRect, uncoveredBands, type Point } from './cropMath';
 import type { Size } from './previewFit';
 
@@ -53,4 +54,25 @@ export function decodeImage(src: string): Promise<DecodedImage> {
     img.onerror = () => reject(new Error('Image did not decode'));
     img.src = src;
   });
+}
+
+/**
+ * The decoded image of an address, or null while there is none, while it decodes, or when it does
+ * not decode. A decode still running when the address changes is abandoned and its result ignored.
+ */
+export function useDecodedImage(src: string | null): DecodedImage | null {
+  const [image, setImage] = useState<DecodedImage | null>(null);
+  useEffect(() => {
+    setImage(null);
+    if (src === null) return undefined;
+    let current = true;
+    decodeImage(src).then(
+      (decoded) => current && setImage(decoded),
+      () => current && setImage(null),
+    );
+    return () => {
+      current = false;
+    };
+  }, [src]);
+  return image;
 }

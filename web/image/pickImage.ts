@@ -1,21 +1,28 @@
 // What happens to a file picked for the portrait or dropped on it: checked to be an image,
-// converted to PNG, searched for a card (PNG files only), and read as a data URL.
+// converted to a PNG held in memory (as the import picker's images are too), searched for a card
+// (PNG files only), and read as a data URL.
 
+import { readBlobBytes } from '../cardfiles/blobBytes';
 import { ensurePngBlob } from '../cardfiles/images';
 import { readCardFromPng, type EmbeddedCard } from '../cardfiles/pngCard';
 import { confirmAction } from '../cardfiles/save';
+import { CARD_IN_IMAGE_QUESTION } from '../app/cardImport';
 import { readBlobAsDataUrl } from './cropCanvas';
 
 export const NOT_AN_IMAGE_TEXT = 'Please select an image file';
 export const CONVERSION_FAILED_TEXT = 'Failed to process image';
 export const CONVERSION_ERROR_PREFIX = 'Image conversion error:';
 
-/** The question asked before a card found in a picked PNG replaces the working card. */
-export const CARD_IN_IMAGE_QUESTION = [
-  'Character information detected',
-  "Would you like to import this image's information?",
-  'This action will replace all fields of this character.',
-].join('\n\n');
+/**
+ * The PNG a picked or dropped file gives the portrait, held in memory. A PNG file is taken as it
+ * is, and a File (or a slice of one) still refers to the user's file on disk: once that file
+ * changes (an export written onto it) it can no longer be read, and every later Export PNG would
+ * fail. So the bytes are read out now, while the file is as it was picked.
+ */
+export async function portraitPng(file: Blob): Promise<Blob> {
+  const png = await ensurePngBlob(file);
+  return new Blob([await readBlobBytes(png)], { type: 'image/png' });
+}
 
 export interface PickHandlers {
   /** Shows (text) or clears (null) the error under the portrait. */
@@ -47,7 +54,7 @@ export async function takePickedFile(file: File, handlers: PickHandlers): Promis
   }
   let png: Blob;
   try {
-    png = await ensurePngBlob(file);
+    png = await portraitPng(file);
   } catch (error) {
     console.error(CONVERSION_ERROR_PREFIX, error);
     const message = error instanceof Error ? error.message : '';

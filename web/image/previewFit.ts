@@ -14,7 +14,7 @@ export const WIDE_PREVIEW_BOX: Size = { width: 192, height: 288 };
 const PNG_DATA_URL_PREFIX = 'data:image/png;base64,';
 
 /** Whether the portrait is a PNG data URL: only such a portrait is shown, measured or cropped. */
-export function isValidPortrait(imageData: string | null | undefined): imageData is string {
+export function isValidPortrait(imageData: unknown): imageData is string {
   return typeof imageData === 'string' && imageData.startsWith(PNG_DATA_URL_PREFIX);
 }
 
