@@ -1,6 +1,14 @@
-// Every byte of a blob or file, read once. Engines without `Blob.arrayBuffer` fall back to
-// FileReader. A failure to read rejects with the reader's error.
+// Reading blobs and files: every byte at once, or in order, piece by piece, through one small
+// window that is reused from call to call.
+//
+// Fresh memory is slow to touch, so reading a big file whole costs far more than walking it through
+// a window that stays warm. Three ways, best first:
+// - "byob": the blob's byte stream read into the reused window (Chromium);
+// - "stream": the blob's stream with a default reader, which hands over pieces of its own choosing
+//   (engines whose `Blob.stream()` is not a byte stream, such as WebKitGTK 2.50);
+// - "slices": `blob.slice(...)` pieces read one after the other (engines without `Blob.stream`).
 
+/** Every byte of a blob or file, read once. A failure to read rejects with the reader's error. */
 export async function readBlobBytes(blob: Blob): Promise<Uint8Array<ArrayBuffer>> {
   if (typeof blob.arrayBuffer === 'function') return new Uint8Array(await blob.arrayBuffer());
   return new Promise<Uint8Array<ArrayBuffer>>((resolve, reject) => {
@@ -9,4 +17,96 @@ export async function readBlobBytes(blob: Blob): Promise<Uint8Array<ArrayBuffer>
     reader.onerror = () => reject(reader.error ?? new Error('Failed to read file'));
     reader.readAsArrayBuffer(blob);
   });
+}
+
+export type PieceMethod = 'byob' | 'stream' | 'slices';
+
+/** Size of the reused window, and of the pieces where the engine lets us choose. */
+export const PIECE_SIZE = 256 * 1024;
+
+/**
+ * Called with each piece in file order; the piece is valid only during the call (its memory is
+ * reused). Returning true stops the read: the rest of the blob is not wanted.
+ */
+export type PieceVisitor = (piece: Uint8Array) => boolean | void;
+
+// One spare window; a read takes it (or makes one when another read holds it) and gives it back.
+let spareWindow: ArrayBuffer | null = null;
+
+function takeWindow(): ArrayBuffer {
+  const window = spareWindow ?? new ArrayBuffer(PIECE_SIZE);
+  spareWindow = null;
+  return window;
+}
+
+function giveBackWindow(window: ArrayBuffer | undefined): void {
+  if (window && window.byteLength === PIECE_SIZE) spareWindow = window;
+}
+
+/** The best way this engine offers to read `blob` in pieces. */
+export function pieceMethod(blob: Blob): PieceMethod {
+  if (typeof blob.stream !== 'function') return 'slices';
+  return typeof ReadableStreamBYOBReader === 'function' ? 'byob' : 'stream';
+}
+
+/**
+ * Reads a blob in order, piece by piece (see `PieceVisitor`). `method` defaults to the best the
+ * engine has; "byob" falls back to "stream" when the blob's stream is not a byte stream. A failure
+ * to read rejects with the reader's error; an error thrown by `visit` rejects too.
+ */
+export async function readBlobPieces(blob: Blob, visit: PieceVisitor, method: PieceMethod = pieceMethod(blob)): Promise<void> {
+  if (method === 'slices' || typeof blob.stream !== 'function') {
+    if (typeof blob.slice !== 'function') {
+      visit(await readBlobBytes(blob));
+      return;
+    }
+    for (let at = 0; at < blob.size; at += PIECE_SIZE) {
+      if (visit(await readBlobBytes(blob.slice(at, Math.min(blob.size, at + PIECE_SIZE))))) return;
+    }
+    return;
+  }
+  const stream = blob.stream();
+  if (method === 'byob') {
+    let reader: ReadableStreamBYOBReader | undefined;
+    try {
+      reader = stream.getReader({ mode: 'byob' });
+    } catch {
+      // Not a byte stream: read it with a default reader below.
+    }
+    if (reader) return readByob(reader, visit);
+  }
+  const reader = stream.getReader();
+  try {
+    for (;;) {
+      const { value, done } = await reader.read();
+      if (done) return;
+      if (visit(value)) {
+        await reader.cancel();
+        return;
+      }
+    }
+  } finally {
+    reader.releaseLock();
+  }
+}
+
+async function readByob(reader: ReadableStreamBYOBReader, visit: PieceVisitor): Promise<void> {
+  // Each read hands the window to the stream and gets it back, filled, as the result's buffer.
+  let window: ArrayBuffer | undefined = takeWindow();
+  try {
+    for (;;) {
+      const { value, done }: ReadableStreamReadResult<Uint8Array<ArrayBuffer>> = await reader.read(
+        new Uint8Array(window, 0, window.byteLength),
+      );
+      window = value?.buffer;
+      if (done || !window) return;
+      if (visit(value)) {
+        await reader.cancel();
+        return;
+      }
+    }
+  } finally {
+    reader.releaseLock();
+    giveBackWindow(window);
+  }
 }
