@@ -30,17 +30,15 @@ export const PIECE_SIZE = 256 * 1024;
  */
 export type PieceVisitor = (piece: Uint8Array) => boolean | void;
 
-// One spare window; a read takes it (or makes one when another read holds it) and gives it back.
-let spareWindow: ArrayBuffer | null = null;
+// Spare windows; a read takes two (or makes them when another read holds them) and gives them back.
+const spareWindows: ArrayBuffer[] = [];
 
 function takeWindow(): ArrayBuffer {
-  const window = spareWindow ?? new ArrayBuffer(PIECE_SIZE);
-  spareWindow = null;
-  return window;
+  return spareWindows.pop() ?? new ArrayBuffer(PIECE_SIZE);
 }
 
 function giveBackWindow(window: ArrayBuffer | undefined): void {
-  if (window && window.byteLength === PIECE_SIZE) spareWindow = window;
+  if (window && window.byteLength === PIECE_SIZE && spareWindows.length < 2) spareWindows.push(window);
 }
 
 /** The best way this engine offers to read `blob` in pieces. */
@@ -91,22 +89,38 @@ export async function readBlobPieces(blob: Blob, visit: PieceVisitor, method: Pi
 }
 
 async function readByob(reader: ReadableStreamBYOBReader, visit: PieceVisitor): Promise<void> {
-  // Each read hands the window to the stream and gets it back, filled, as the result's buffer.
-  let window: ArrayBuffer | undefined = takeWindow();
+  // Two windows take turns: while one piece is visited, the stream fills the other. Each read
+  // hands its window to the stream, which gives it back, filled, as the result's buffer. A read
+  // is never left pending: Chromium may then never settle a cancel, and its blob readers left open
+  // pile up until reading blobs stalls.
+  type Result = ReadableStreamReadResult<Uint8Array<ArrayBuffer>>;
+  const read = (window: ArrayBuffer): Promise<Result> => reader.read(new Uint8Array(window, 0, window.byteLength));
+  let spare: ArrayBuffer | undefined = takeWindow();
+  let pending: Promise<Result> | undefined = read(takeWindow());
+  let finished = false;
   try {
     for (;;) {
-      const { value, done }: ReadableStreamReadResult<Uint8Array<ArrayBuffer>> = await reader.read(
-        new Uint8Array(window, 0, window.byteLength),
-      );
-      window = value?.buffer;
-      if (done || !window) return;
-      if (visit(value)) {
-        await reader.cancel();
+      const { value, done }: Result = await pending;
+      pending = undefined;
+      if (done || !value) {
+        giveBackWindow(value?.buffer);
+        finished = true;
         return;
       }
+      pending = read(spare);
+      spare = undefined;
+      const stop = visit(value);
+      spare = value.buffer;
+      if (stop) return;
     }
   } finally {
+    if (pending) {
+      const last = await pending.catch(() => undefined);
+      giveBackWindow(last?.value?.buffer);
+      finished ||= last?.done === true;
+    }
+    if (!finished) await reader.cancel().catch(() => undefined);
     reader.releaseLock();
-    giveBackWindow(window);
+    giveBackWindow(spare);
   }
 }

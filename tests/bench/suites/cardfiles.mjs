@@ -16,7 +16,33 @@ async function installCardBench(page) {
     const { createEmptyCard } = await import('/model/card.ts');
     const { stringifyJson } = await import('/model/json.ts');
     const { toV3 } = await import('/model/layouts.ts');
+    const { extractCardFromPngBytes, makeCardChunk } = await import('/cardfiles/pngCard.ts');
+    const { readBlobBytes } = await import('/cardfiles/blobBytes.ts');
+    const { scanPngChunks } = await import('/cardfiles/pngChunks.ts');
+    const iend = writePngChunks([{ name: 'IEND', data: new Uint8Array(0) }]).subarray(8);
     window.cardBench = {
+      /** How reading went before it streamed: the whole file into fresh memory, then walked. */
+      async previousRead(file) {
+        return extractCardFromPngBytes(await readBlobBytes(file), true);
+      },
+      /**
+       * How writing went before it streamed: the whole portrait into fresh memory, walked, and its
+       * kept bytes joined with a fresh card chunk into a blob (the bench portraits have no text
+       * chunks, so what is kept is everything before IEND).
+       */
+      async previousWrite(portrait, card) {
+        const bytes = await readBlobBytes(portrait);
+        let end = 8;
+        scanPngChunks(bytes, (type, dataStart, dataEnd) => {
+          if (type !== 0x49454e44) end = dataEnd + 4;
+        });
+        const chunk = makeCardChunk(card, 'v3');
+        const head = new Uint8Array(8);
+        new DataView(head.buffer).setUint32(0, chunk.data.length);
+        head.set([0x74, 0x45, 0x58, 0x74], 4);
+        const crc = new Uint8Array(4); // the CRC's bytes do not change the timing
+        return new Blob([bytes.subarray(0, end), head, chunk.data, crc, iend], { type: 'image/png' });
+      },
       /** A PNG blob of about `bytes` bytes, without a card. */
       portrait(bytes) {
         const chunks = [ihdrChunk(2048, 2048)];
@@ -177,5 +203,135 @@ defineBenchmark({
       await time('new Blob of 20 MB bytes', bytes.length, () => new Blob([bytes], { type: 'image/png' }));
       return rows;
     });
+  },
+});
+
+/**
+ * The calls of `cardfiles.bigPortrait` once each, as a user meets them: the first call in a fresh
+ * page (a new renderer), whose memory is not yet touched. Each case runs in `runs` fresh pages; the
+ * median counts.
+ */
+async function firstCallFigures(page, log, runs = 3) {
+  const browser = page.context().browser();
+  const cases = [
+    'blob.arrayBuffer()',
+    'readCardFromPng, previous way (whole file)',
+    'readCardFromPng, streamed',
+    'writeCardToPng, previous way (whole file)',
+    'writeCardToPng, streamed',
+    'writeCardToPng, previous way, then arrayBuffer()',
+    'writeCardToPng, streamed, then arrayBuffer()',
+  ];
+  const rows = [];
+  for (const name of cases) {
+    const samples = [];
+    let bytes = 0;
+    log(name);
+    for (let r = 0; r < runs; r++) {
+      const context = await browser.newContext();
+      const fresh = await context.newPage();
+      await fresh.goto(page.url());
+      await fresh.evaluate(() => {
+        window.MiB = 1024 * 1024;
+        window.benchRandomBytes = (n, seed = 1) => {
+          const words = new Uint32Array(Math.ceil(n / 4));
+          let x = seed >>> 0 || 1;
+          for (let i = 0; i < words.length; i++) {
+            x ^= x << 13;
+            x >>>= 0;
+            x ^= x >>> 17;
+            x ^= x << 5;
+            x >>>= 0;
+            words[i] = x;
+          }
+          return new Uint8Array(words.buffer, 0, n);
+        };
+      });
+      await installCardBench(fresh);
+      const result = await fresh.evaluate(async (name) => {
+        const { readCardFromPng, writeCardToPng } = await import('/cardfiles/pngCard.ts');
+        const card = cardBench.card(2 * MiB);
+        const portrait = cardBench.portrait(23 * MiB);
+        const file = await writeCardToPng(portrait, card, 'v3');
+        const calls = {
+          'blob.arrayBuffer()': () => file.arrayBuffer(),
+          'readCardFromPng, previous way (whole file)': () => cardBench.previousRead(file),
+          'readCardFromPng, streamed': () => readCardFromPng(file),
+          'writeCardToPng, previous way (whole file)': () => cardBench.previousWrite(portrait, card),
+          'writeCardToPng, streamed': () => writeCardToPng(portrait, card, 'v3'),
+          'writeCardToPng, previous way, then arrayBuffer()': async () =>
+            (await cardBench.previousWrite(portrait, card)).arrayBuffer(),
+          'writeCardToPng, streamed, then arrayBuffer()': async () => (await writeCardToPng(portrait, card, 'v3')).arrayBuffer(),
+        };
+        const t0 = performance.now();
+        await calls[name]();
+        return { ms: performance.now() - t0, bytes: (name.startsWith('write') ? portrait : file).size };
+      }, name);
+      await context.close();
+      samples.push(result.ms);
+      bytes = result.bytes;
+    }
+    samples.sort((a, b) => a - b);
+    rows.push({ case: `first call in a fresh page: ${name}`, bytes, ms: samples[samples.length >> 1] });
+  }
+  return rows;
+}
+
+defineBenchmark({
+  name: 'cardfiles.bigPortrait',
+  description:
+    'a 23 MB portrait carrying a 2 MB card: the card calls beside the plain reads a read must beat, and the previous whole-file way; ' +
+    'repeated (warm memory) and as first calls in fresh pages',
+  async run({ page, log }) {
+    await installCardBench(page);
+    const warm = await page.evaluate(async () => {
+      const { readCardFromPng, writeCardToPng } = await import('/cardfiles/pngCard.ts');
+      const { PIECE_SIZE } = await import('/cardfiles/blobBytes.ts');
+      const card = cardBench.card(2 * MiB);
+      const label = cardBench.label(card);
+      const portrait = cardBench.portrait(23 * MiB);
+      const file = await writeCardToPng(portrait, card, 'v3');
+      const rows = [];
+      const time = async (name, blob, fn) => {
+        const t = await benchTime(fn, { minRuns: 9 });
+        rows.push({ case: name, bytes: blob.size, ms: t.medianMs });
+      };
+      const check = (found) => {
+        if (!found || found.detectedVersion !== 'v3') throw new Error('the card did not read back');
+      };
+
+      // What a read must beat.
+      await time(`blob.arrayBuffer(), PNG with a ${label}`, file, () => file.arrayBuffer());
+      let window = new ArrayBuffer(PIECE_SIZE);
+      await time('blob.stream() into one reused window', file, async () => {
+        const reader = file.stream().getReader({ mode: 'byob' });
+        for (;;) {
+          const { value, done } = await reader.read(new Uint8Array(window));
+          window = value.buffer;
+          if (done) break;
+        }
+      });
+
+      // Reading: the previous way, and streamed by each way of reading a blob in pieces.
+      await time('readCardFromPng, previous way (whole file)', file, async () => check(await cardBench.previousRead(file)));
+      for (const method of ['byob', 'stream', 'slices']) {
+        await time(`readCardFromPng, streamed (${method})`, file, async () => check(await readCardFromPng(file, method)));
+      }
+
+      // Writing: the previous way, and now (a blob of slices of the portrait); then with what an
+      // export does with the result (reads it out). Size: the portrait.
+      const previousWrite = () => cardBench.previousWrite(portrait, card);
+      await time('writeCardToPng, previous way (whole file)', portrait, previousWrite);
+      await time('writeCardToPng, previous way, then arrayBuffer()', portrait, async () => (await previousWrite()).arrayBuffer());
+      for (const method of ['byob', 'stream', 'slices']) {
+        await time(`writeCardToPng, streamed (${method})`, portrait, () => writeCardToPng(portrait, card, 'v3', method));
+      }
+      await time('writeCardToPng, streamed, then arrayBuffer()', portrait, async () =>
+        (await writeCardToPng(portrait, card, 'v3')).arrayBuffer(),
+      );
+      return rows;
+    });
+    log('first calls in fresh pages');
+    return [...warm, ...(await firstCallFigures(page, log))];
   },
 });
