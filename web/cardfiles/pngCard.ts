@@ -108,7 +108,7 @@ export function extractCardFromPngBytes(bytes: Uint8Array, consume = false): Emb
  * and the data of the chunks `walker` keeps. Resolves to the walk's error, if any; a failure to read
  * the blob rejects.
  */
-async function walkBlob(blob: Blob, walker: PngChunkWalker, method?: PieceMethod): Promise<unknown> {
+export async function walkPngBlob(blob: Blob, walker: PngChunkWalker, method?: PieceMethod): Promise<unknown> {
   let walkError: unknown;
   await readBlobPieces(
     blob,
@@ -133,6 +133,15 @@ async function walkBlob(blob: Blob, walker: PngChunkWalker, method?: PieceMethod
   return walkError;
 }
 
+/** Whether a blob reads as a PNG: its signature, its chunks up to `IEND` and every CRC. */
+export async function isReadablePng(blob: Blob): Promise<boolean> {
+  try {
+    return (await walkPngBlob(blob, new PngChunkWalker(blob.size, () => undefined))) === undefined;
+  } catch {
+    return false; // the file itself cannot be read
+  }
+}
+
 /**
  * Reads the card embedded in a PNG file. Resolves to undefined when the file holds none or cannot
  * be read as a PNG card (the reason goes to the console); only a failure to read the file itself
@@ -144,7 +153,7 @@ async function walkBlob(blob: Blob, walker: PngChunkWalker, method?: PieceMethod
  */
 export async function readCardFromPng(file: Blob, method?: PieceMethod): Promise<EmbeddedCard | undefined> {
   const finder = new CardChunkFinder();
-  const walkError = await walkBlob(file, new PngChunkWalker(file.size, finder.visit, finder.wants), method);
+  const walkError = await walkPngBlob(file, new PngChunkWalker(file.size, finder.visit, finder.wants), method);
   try {
     if (walkError !== undefined) throw walkError;
     // The kept chunk data are copies made for this call alone: decode the card text over them.
@@ -283,7 +292,7 @@ export function writeCardToPngBytes(portrait: Uint8Array, card: CardRecord, layo
  */
 export async function writeCardToPng(portrait: Blob, card: CardRecord, layout: CardLayout, method?: PieceMethod): Promise<Blob> {
   const kept = new KeptRanges();
-  const walkError = await walkBlob(portrait, new PngChunkWalker(portrait.size, kept.visit, kept.wants), method);
+  const walkError = await walkPngBlob(portrait, new PngChunkWalker(portrait.size, kept.visit, kept.wants), method);
   if (walkError !== undefined) throw walkError;
   const parts: BlobPart[] = [];
   const { bounds } = kept;
