@@ -12,6 +12,7 @@ type CardFiles = typeof import('../../web/cardfiles/cardJson') &
   typeof import('../../web/cardfiles/testPng') &
   typeof import('../../web/cardfiles/pngChunks') &
   typeof import('../../web/cardfiles/base64') &
+  typeof import('../../web/cardfiles/blobBytes') &
   typeof import('../../web/model/layouts') &
   typeof import('../../web/model/card') &
   typeof import('../../web/model/json');
@@ -26,7 +27,8 @@ async function openPage(): Promise<Page> {
   await page.evaluate(`window.loadCardFiles = async () => Object.assign({},
     await import('/cardfiles/cardJson.ts'), await import('/cardfiles/pngCard.ts'),
     await import('/cardfiles/testPng.ts'), await import('/model/card.ts'), await import('/model/json.ts'),
-    await import('/cardfiles/pngChunks.ts'), await import('/cardfiles/base64.ts'), await import('/model/layouts.ts'))`);
+    await import('/cardfiles/pngChunks.ts'), await import('/cardfiles/base64.ts'), await import('/model/layouts.ts'),
+    await import('/cardfiles/blobBytes.ts'))`);
   return page;
 }
 
@@ -178,4 +180,33 @@ describe('PNG cards in the browser', () => {
       .poll(() => messages.filter((t) => t.includes('CRC values for tEXt header do not match')).length)
       .toBe(3);
   });
+
+  it.each(['byob', 'stream', 'slices'] as const)(
+    'reading pieces (%s) hands over every byte in order, and a read stopped early leaves nothing behind',
+    async (method) => {
+      const page = await openPage();
+      const result = await page.evaluate(async (method) => {
+        const m = await loadCardFiles();
+        const bytes = new Uint8Array(9_000_000).map((_, i) => (i * 13) >>> 3);
+        const blob = new Blob([bytes]);
+        const within = (p: Promise<unknown>) =>
+          Promise.race([p.then(() => 'done'), new Promise((r) => setTimeout(() => r('stalled'), 5000))]);
+        // Stopped at the first piece, again and again: every read ends, and reading still works.
+        const stops: unknown[] = [];
+        for (let k = 0; k < 40; k++) stops.push(await within(m.readBlobPieces(blob, () => true, method)));
+        let at = 0;
+        let inOrder = true;
+        await m.readBlobPieces(
+          blob,
+          (piece) => {
+            for (let i = 0; i < piece.length; i++) if (piece[i] !== bytes[at + i]) inOrder = false;
+            at += piece.length;
+          },
+          method,
+        );
+        return { stalled: stops.filter((s) => s !== 'done').length, read: at, inOrder };
+      }, method);
+      expect(result).toEqual({ stalled: 0, read: 9_000_000, inOrder: true });
+    },
+  );
 });

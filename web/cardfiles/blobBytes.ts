@@ -2,11 +2,13 @@
 // window that is reused from call to call.
 //
 // Fresh memory is slow to touch, so reading a big file whole costs far more than walking it through
-// a window that stays warm. Three ways, best first:
-// - "byob": the blob's byte stream read into the reused window (Chromium);
+// a window that stays warm. Three ways:
+// - "byob": the blob's byte stream read into two reused windows that take turns (Chromium); where
+//   `Blob.stream()` is no byte stream (WebKitGTK 2.50) this becomes "slices";
+// - "slices": `blob.slice(...)` pieces of a few megabytes, the next one asked for while the current
+//   one is walked (engines without `Blob.stream`, and WebKitGTK, where it is the fastest way);
 // - "stream": the blob's stream with a default reader, which hands over pieces of its own choosing
-//   (engines whose `Blob.stream()` is not a byte stream, such as WebKitGTK 2.50);
-// - "slices": `blob.slice(...)` pieces read one after the other (engines without `Blob.stream`).
+//   (measured for comparison; slower than "slices" in WebKitGTK).
 
 /** Every byte of a blob or file, read once. A failure to read rejects with the reader's error. */
 export async function readBlobBytes(blob: Blob): Promise<Uint8Array<ArrayBuffer>> {
@@ -21,8 +23,11 @@ export async function readBlobBytes(blob: Blob): Promise<Uint8Array<ArrayBuffer>
 
 export type PieceMethod = 'byob' | 'stream' | 'slices';
 
-/** Size of the reused window, and of the pieces where the engine lets us choose. */
+/** Size of the reused windows. */
 export const PIECE_SIZE = 256 * 1024;
+
+/** Size of the pieces read as slices: each is a read of its own, so they are larger. */
+export const SLICE_SIZE = 4 * 1024 * 1024;
 
 /**
  * Called with each piece in file order; the piece is valid only during the call (its memory is
@@ -58,8 +63,17 @@ export async function readBlobPieces(blob: Blob, visit: PieceVisitor, method: Pi
       visit(await readBlobBytes(blob));
       return;
     }
-    for (let at = 0; at < blob.size; at += PIECE_SIZE) {
-      if (visit(await readBlobBytes(blob.slice(at, Math.min(blob.size, at + PIECE_SIZE))))) return;
+    // The next slice is asked for before the current one is visited, so reading overlaps work.
+    const read = (at: number) => readBlobBytes(blob.slice(at, Math.min(blob.size, at + SLICE_SIZE)));
+    let next = blob.size > 0 ? read(0) : undefined;
+    for (let at = 0; next; at += SLICE_SIZE) {
+      const piece = await next;
+      next = at + SLICE_SIZE < blob.size ? read(at + SLICE_SIZE) : undefined;
+      try {
+        if (visit(piece)) return;
+      } finally {
+        next?.catch(() => undefined); // settled or not, no longer awaited when the visit ends the read
+      }
     }
     return;
   }
@@ -69,9 +83,11 @@ export async function readBlobPieces(blob: Blob, visit: PieceVisitor, method: Pi
     try {
       reader = stream.getReader({ mode: 'byob' });
     } catch {
-      // Not a byte stream: read it with a default reader below.
+      // Not a byte stream (WebKitGTK): slices read ahead beat its default reader there.
+      void stream.cancel().catch(() => undefined);
+      return readBlobPieces(blob, visit, 'slices');
     }
-    if (reader) return readByob(reader, visit);
+    return readByob(reader, visit);
   }
   const reader = stream.getReader();
   try {

@@ -3,75 +3,22 @@
 // the card is about 2 MB of compact JSON with some non-ASCII text.
 /* global benchTime, benchRandomBytes, MiB */
 
+import { fileURLToPath } from 'node:url';
 import { defineBenchmark } from '../registry.mjs';
 
 const PORTRAIT_MB = [1, 20];
 const AIMS = { crc32: 500, write: 200, read: 400 };
 
+// Portrait and card makers, and the big-portrait measurement, live in one module that the
+// desktop run bundles too.
+const BIG_PORTRAIT = `/@fs${fileURLToPath(new URL('../bigPortrait.ts', import.meta.url))}`;
+
 /** Installs `window.cardBench` in the page: portrait and card makers shared by the benchmarks. */
 async function installCardBench(page) {
-  await page.evaluate(async () => {
-    const { writePngChunks } = await import('/cardfiles/pngChunks.ts');
-    const { ihdrChunk } = await import('/cardfiles/testPng.ts');
-    const { createEmptyCard } = await import('/model/card.ts');
-    const { stringifyJson } = await import('/model/json.ts');
-    const { toV3 } = await import('/model/layouts.ts');
-    const { extractCardFromPngBytes, makeCardChunk } = await import('/cardfiles/pngCard.ts');
-    const { readBlobBytes } = await import('/cardfiles/blobBytes.ts');
-    const { scanPngChunks } = await import('/cardfiles/pngChunks.ts');
-    const iend = writePngChunks([{ name: 'IEND', data: new Uint8Array(0) }]).subarray(8);
-    window.cardBench = {
-      /** How reading went before it streamed: the whole file into fresh memory, then walked. */
-      async previousRead(file) {
-        return extractCardFromPngBytes(await readBlobBytes(file), true);
-      },
-      /**
-       * How writing went before it streamed: the whole portrait into fresh memory, walked, and its
-       * kept bytes joined with a fresh card chunk into a blob (the bench portraits have no text
-       * chunks, so what is kept is everything before IEND).
-       */
-      async previousWrite(portrait, card) {
-        const bytes = await readBlobBytes(portrait);
-        let end = 8;
-        scanPngChunks(bytes, (type, dataStart, dataEnd) => {
-          if (type !== 0x49454e44) end = dataEnd + 4;
-        });
-        const chunk = makeCardChunk(card, 'v3');
-        const head = new Uint8Array(8);
-        new DataView(head.buffer).setUint32(0, chunk.data.length);
-        head.set([0x74, 0x45, 0x58, 0x74], 4);
-        const crc = new Uint8Array(4); // the CRC's bytes do not change the timing
-        return new Blob([bytes.subarray(0, end), head, chunk.data, crc, iend], { type: 'image/png' });
-      },
-      /** A PNG blob of about `bytes` bytes, without a card. */
-      portrait(bytes) {
-        const chunks = [ihdrChunk(2048, 2048)];
-        let left = bytes - 8 - 25 - 12;
-        let seed = 1;
-        while (left > 12) {
-          const n = Math.min(65536, left - 12);
-          chunks.push({ name: 'IDAT', data: benchRandomBytes(n, seed++) });
-          left -= n + 12;
-        }
-        chunks.push({ name: 'IEND', data: new Uint8Array(0) });
-        return new Blob([writePngChunks(chunks)], { type: 'image/png' });
-      },
-      /** "2.0 MB card": the size of the card's compact V3 JSON. */
-      label(card) {
-        return `${(new TextEncoder().encode(stringifyJson(toV3(card))).length / MiB).toFixed(1)} MB card`;
-      },
-      /** A card of about `bytes` bytes of compact JSON. */
-      card(bytes) {
-        const line = 'She walks the rainy streets of 夜桜 at night — “quietly”, humming. 🌧️\n';
-        const lineBytes = new TextEncoder().encode(JSON.stringify(line)).length - 2;
-        const greetings = Array.from({ length: 50 }, (_, i) => `Greeting ${i}: ${line.repeat(40)}`);
-        const base = { ...createEmptyCard(), name: 'Benchmark — 夜桜', alternate_greetings: greetings, tags: ['bench'] };
-        const used = new TextEncoder().encode(stringifyJson(base)).length;
-        const description = line.repeat(Math.max(0, Math.round((bytes - used) / lineBytes)));
-        return { ...base, description };
-      },
-    };
-  });
+  await page.evaluate(async (entry) => {
+    const { benchPortrait, benchCard, cardLabel } = await import(entry);
+    window.cardBench = { portrait: benchPortrait, card: benchCard, label: cardLabel };
+  }, BIG_PORTRAIT);
 }
 
 defineBenchmark({
@@ -224,49 +171,35 @@ async function firstCallFigures(page, log, runs = 3) {
   ];
   const rows = [];
   for (const name of cases) {
+    log(name);
     const samples = [];
     let bytes = 0;
-    log(name);
     for (let r = 0; r < runs; r++) {
       const context = await browser.newContext();
       const fresh = await context.newPage();
       await fresh.goto(page.url());
-      await fresh.evaluate(() => {
-        window.MiB = 1024 * 1024;
-        window.benchRandomBytes = (n, seed = 1) => {
-          const words = new Uint32Array(Math.ceil(n / 4));
-          let x = seed >>> 0 || 1;
-          for (let i = 0; i < words.length; i++) {
-            x ^= x << 13;
-            x >>>= 0;
-            x ^= x >>> 17;
-            x ^= x << 5;
-            x >>>= 0;
-            words[i] = x;
-          }
-          return new Uint8Array(words.buffer, 0, n);
-        };
-      });
-      await installCardBench(fresh);
-      const result = await fresh.evaluate(async (name) => {
-        const { readCardFromPng, writeCardToPng } = await import('/cardfiles/pngCard.ts');
-        const card = cardBench.card(2 * MiB);
-        const portrait = cardBench.portrait(23 * MiB);
-        const file = await writeCardToPng(portrait, card, 'v3');
-        const calls = {
-          'blob.arrayBuffer()': () => file.arrayBuffer(),
-          'readCardFromPng, previous way (whole file)': () => cardBench.previousRead(file),
-          'readCardFromPng, streamed': () => readCardFromPng(file),
-          'writeCardToPng, previous way (whole file)': () => cardBench.previousWrite(portrait, card),
-          'writeCardToPng, streamed': () => writeCardToPng(portrait, card, 'v3'),
-          'writeCardToPng, previous way, then arrayBuffer()': async () =>
-            (await cardBench.previousWrite(portrait, card)).arrayBuffer(),
-          'writeCardToPng, streamed, then arrayBuffer()': async () => (await writeCardToPng(portrait, card, 'v3')).arrayBuffer(),
-        };
-        const t0 = performance.now();
-        await calls[name]();
-        return { ms: performance.now() - t0, bytes: (name.startsWith('write') ? portrait : file).size };
-      }, name);
+      const result = await fresh.evaluate(
+        async ({ name, entry }) => {
+          const { readCardFromPng, writeCardToPng } = await import('/cardfiles/pngCard.ts');
+          const { benchCard, benchPortrait, previousRead, previousWrite } = await import(entry);
+          const card = benchCard(2 * 1024 * 1024);
+          const portrait = benchPortrait(23 * 1024 * 1024);
+          const file = await writeCardToPng(portrait, card, 'v3');
+          const calls = {
+            'blob.arrayBuffer()': () => file.arrayBuffer(),
+            'readCardFromPng, previous way (whole file)': () => previousRead(file),
+            'readCardFromPng, streamed': () => readCardFromPng(file),
+            'writeCardToPng, previous way (whole file)': () => previousWrite(portrait, card),
+            'writeCardToPng, streamed': () => writeCardToPng(portrait, card, 'v3'),
+            'writeCardToPng, previous way, then arrayBuffer()': async () => (await previousWrite(portrait, card)).arrayBuffer(),
+            'writeCardToPng, streamed, then arrayBuffer()': async () => (await writeCardToPng(portrait, card, 'v3')).arrayBuffer(),
+          };
+          const t0 = performance.now();
+          await calls[name]();
+          return { ms: performance.now() - t0, bytes: (name.startsWith('write') ? portrait : file).size };
+        },
+        { name, entry: BIG_PORTRAIT },
+      );
       await context.close();
       samples.push(result.ms);
       bytes = result.bytes;
@@ -283,54 +216,7 @@ defineBenchmark({
     'a 23 MB portrait carrying a 2 MB card: the card calls beside the plain reads a read must beat, and the previous whole-file way; ' +
     'repeated (warm memory) and as first calls in fresh pages',
   async run({ page, log }) {
-    await installCardBench(page);
-    const warm = await page.evaluate(async () => {
-      const { readCardFromPng, writeCardToPng } = await import('/cardfiles/pngCard.ts');
-      const { PIECE_SIZE } = await import('/cardfiles/blobBytes.ts');
-      const card = cardBench.card(2 * MiB);
-      const label = cardBench.label(card);
-      const portrait = cardBench.portrait(23 * MiB);
-      const file = await writeCardToPng(portrait, card, 'v3');
-      const rows = [];
-      const time = async (name, blob, fn) => {
-        const t = await benchTime(fn, { minRuns: 9 });
-        rows.push({ case: name, bytes: blob.size, ms: t.medianMs });
-      };
-      const check = (found) => {
-        if (!found || found.detectedVersion !== 'v3') throw new Error('the card did not read back');
-      };
-
-      // What a read must beat.
-      await time(`blob.arrayBuffer(), PNG with a ${label}`, file, () => file.arrayBuffer());
-      let window = new ArrayBuffer(PIECE_SIZE);
-      await time('blob.stream() into one reused window', file, async () => {
-        const reader = file.stream().getReader({ mode: 'byob' });
-        for (;;) {
-          const { value, done } = await reader.read(new Uint8Array(window));
-          window = value.buffer;
-          if (done) break;
-        }
-      });
-
-      // Reading: the previous way, and streamed by each way of reading a blob in pieces.
-      await time('readCardFromPng, previous way (whole file)', file, async () => check(await cardBench.previousRead(file)));
-      for (const method of ['byob', 'stream', 'slices']) {
-        await time(`readCardFromPng, streamed (${method})`, file, async () => check(await readCardFromPng(file, method)));
-      }
-
-      // Writing: the previous way, and now (a blob of slices of the portrait); then with what an
-      // export does with the result (reads it out). Size: the portrait.
-      const previousWrite = () => cardBench.previousWrite(portrait, card);
-      await time('writeCardToPng, previous way (whole file)', portrait, previousWrite);
-      await time('writeCardToPng, previous way, then arrayBuffer()', portrait, async () => (await previousWrite()).arrayBuffer());
-      for (const method of ['byob', 'stream', 'slices']) {
-        await time(`writeCardToPng, streamed (${method})`, portrait, () => writeCardToPng(portrait, card, 'v3', method));
-      }
-      await time('writeCardToPng, streamed, then arrayBuffer()', portrait, async () =>
-        (await writeCardToPng(portrait, card, 'v3')).arrayBuffer(),
-      );
-      return rows;
-    });
+    const warm = await page.evaluate(async (entry) => (await import(entry)).measureBigPortrait(), BIG_PORTRAIT);
     log('first calls in fresh pages');
     return [...warm, ...(await firstCallFigures(page, log))];
   },
