@@ -7,7 +7,7 @@ import { fileURLToPath } from 'node:url';
 export default defineConfig({
   root: fileURLToPath(new URL('./web', import.meta.url)),
   publicDir: 'public',
-  base: '/',
+  base: './',
   plugins: [react(), tailwindcss()],
   build: {
     outDir: 'dist',

@@ -292,9 +292,19 @@ HttpAnswer serve_asset(const EmbeddedAssets& assets, const SecurityConfig& secur
       name = decoded.front() == '/' ? decoded.substr(1) : decoded;
     }
 
+    // The file itself, as a page or a folder's page; then, for a name asked for under a deeper
+    // path, the same name with its leading folders dropped (the start page, served for an unknown
+    // path such as "/a/b", names its files relatively: "./assets/x.js" arrives as
+    // "/a/assets/x.js"); last the start page.
+    std::vector<std::string> candidates = {name, name + ".html", name + "/index.html"};
+    const std::string full = asset_key(name);
+    for (std::size_t slash = full.find('/', 1); slash != std::string::npos; slash = full.find('/', slash + 1))
+      candidates.push_back(full.substr(slash));
+    candidates.emplace_back("index.html");
+
     std::string matched;
     std::optional<std::vector<std::uint8_t>> bytes;
-    for (const std::string& candidate : {name, name + ".html", name + "/index.html", std::string("index.html")}) {
+    for (const std::string& candidate : candidates) {
       std::string key = asset_key(candidate);
       if ((bytes = asset_get(assets, key))) {
         matched = key;

@@ -72,6 +72,13 @@ TEST(ServeAsset, AnswersEveryPathWithTheRightFileTypeAndHeaders) {
       {o + "/empty.txt", &kEmpty, "text/plain"},
       {o + "/%FF%FE", &kIndex, "text/html"},
       {"http://elsewhere.example/manifest.json", &kIndex, "text/html"},
+      // Relative names asked for under a deeper path, as the start page served there names them.
+      {o + "/a/assets/index-BA2lFD8g.js", &kMainScript, "text/javascript"},
+      {o + "/a/b/assets/index-wq5PAKIa.css", &kStyle, "text/css"},
+      {o + "/some/deep/path/manifest.json", &kManifest, "application/json"},
+      {o + "/a\\b\\icon.svg", &kSvg, "image/svg+xml"},
+      {o + "/a/b/assets/missing.js", &kIndex, "text/html"},
+      {o + "/a/b/index-BA2lFD8g.js", &kIndex, "text/html"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.url);

@@ -117,14 +117,53 @@ describe('ensurePngBlob', () => {
     expect(result.right).toEqual([0, 255, 0, 255]);
   });
 
-  it('returns a file declared image/png as the very same file, unread', async () => {
+  it('returns a file declared image/png whose chunks read as the very same file', async () => {
     const page = await preparePage();
     const same = await page.evaluate(async () => {
       const { ensurePngBlob } = await pageImport<typeof import('../../web/cardfiles/images')>('/cardfiles/images.ts');
-      const file = new File([new Uint8Array([1, 2, 3])], 'not-really.png', { type: 'image/png' });
+      const { testPng } = await pageImport<typeof import('../../web/cardfiles/testPng')>('/cardfiles/testPng.ts');
+      const file = new File([testPng()], 'real.png', { type: 'image/png' });
       return (await ensurePngBlob(file)) === file;
     });
     expect(same).toBe(true);
+  });
+
+  it('turns a JPEG named .png and declared image/png into a real PNG of the same size', async () => {
+    const page = await preparePage();
+    const result = await page.evaluate(async () => {
+      const { ensurePngBlob } = await pageImport<typeof import('../../web/cardfiles/images')>('/cardfiles/images.ts');
+      const jpeg = await canvasBlob(30, 20, 'image/jpeg');
+      const file = new File([jpeg], 'photo.png', { type: 'image/png' });
+      const png = await ensurePngBlob(file);
+      return { same: png === file, ...(await inspectPng(png)), px: undefined, live: liveUrls() };
+    });
+    expect(result.same).toBe(false);
+    expect(result.type).toBe('image/png');
+    expect(result.head).toEqual(PNG_HEAD);
+    expect([result.width, result.height]).toEqual([30, 20]);
+    expect(result.live).toBe(0);
+  });
+
+  it.each([
+    ['a damaged header chunk', 'header'],
+    ['no image data', 'cut'],
+  ])('fails with the user-facing text on a PNG with %s', async (_what, damage) => {
+    const page = await preparePage();
+    const result = await page.evaluate(async (damage) => {
+      const { ensurePngBlob } = await pageImport<typeof import('../../web/cardfiles/images')>('/cardfiles/images.ts');
+      const { testPng } = await pageImport<typeof import('../../web/cardfiles/testPng')>('/cardfiles/testPng.ts');
+      let bytes = testPng({ width: 2, height: 2 });
+      if (damage === 'header') bytes[24] = 0; // IHDR's bit depth: 0 is none, and its CRC breaks
+      else bytes = bytes.slice(0, 33); // the signature and IHDR, nothing after
+      try {
+        await ensurePngBlob(new File([bytes], 'x.png', { type: 'image/png' }));
+        return { message: 'no error' };
+      } catch (e) {
+        return { message: (e as Error).message, live: liveUrls() };
+      }
+    }, damage);
+    expect(result.message).toBe('Failed to load image. The file may be corrupted or not a valid image.');
+    expect(result.live).toBe(0);
   });
 
   it.each([

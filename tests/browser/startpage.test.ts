@@ -42,17 +42,31 @@ describe('start page', () => {
       build: { outDir: dist, emptyOutDir: true },
       logLevel: 'error',
     });
-    // Serves the built files as the shell does: every unknown path gets the start page.
+    // Serves the built files as the shell does: a name asked for under a deeper path is tried with
+    // its leading folders dropped, and every unknown path gets the start page. Asked as "localhost"
+    // it is a plain static host that keeps the page in the subfolder /sub/: the files as they are
+    // there, nothing anywhere else.
     server = createServer((req, res) => {
       void (async () => {
         const path = normalize(decodeURIComponent((req.url ?? '/').split('?')[0])).replace(/^(\.\.[/\\])+/, '');
-        let file = join(dist, path === '/' ? 'index.html' : path);
-        let body: Buffer;
-        try {
-          body = await readFile(file);
-        } catch {
-          file = join(dist, 'index.html');
-          body = await readFile(file);
+        const staticHost = (req.headers.host ?? '').startsWith('localhost:');
+        const parts = path.split('/').filter((p) => p !== '');
+        const candidates = staticHost
+          ? parts[0] === 'sub'
+            ? [parts.length === 1 ? 'index.html' : parts.slice(1).join('/')]
+            : []
+          : [...parts.map((_, i) => parts.slice(i).join('/')), 'index.html'];
+        let file = '';
+        let body: Buffer | undefined;
+        for (const candidate of candidates) {
+          file = join(dist, candidate === '' ? 'index.html' : candidate);
+          body = await readFile(file).catch(() => undefined);
+          if (body) break;
+        }
+        if (!body) {
+          res.statusCode = 404;
+          res.end();
+          return;
         }
         const type = TYPES[extname(file)] ?? 'application/octet-stream';
         res.setHeader('Content-Type', type);
@@ -81,7 +95,7 @@ describe('start page', () => {
       (window as unknown as { __violations: string[] }).__violations = violations;
       document.addEventListener('securitypolicyviolation', (e) => violations.push(`${e.violatedDirective} ${e.blockedURI}`));
     });
-    await page.goto(origin + path);
+    await page.goto(path.startsWith('/sub/') ? origin.replace('127.0.0.1', 'localhost') + path : origin + path);
     return page;
   }
 
@@ -157,14 +171,16 @@ describe('start page', () => {
     // One module script from a file, one style sheet, nothing inline.
     expect(shape.scripts).toHaveLength(1);
     expect(shape.scripts[0]).toMatchObject({ type: 'module', crossorigin: true, inline: '' });
-    expect(shape.scripts[0].src).toMatch(/assets\/index-[\w-]+\.js$/);
+    // Named relatively, so the page works wherever it is served from.
+    expect(shape.scripts[0].src).toMatch(/^\.\/assets\/index-[\w-]+\.js$/);
     expect(shape.styleSheets).toHaveLength(1);
+    expect(html).toMatch(/<link rel="stylesheet" crossorigin href="\.\/assets\/index-[\w-]+\.css">/);
     expect(shape.styleSheetsCrossorigin).toBe(true);
     expect(shape.inlineStyles).toBe(0);
     expect(shape.body).toEqual([{ tag: 'DIV', id: 'root', html: '' }]);
   });
 
-  it.each(['/', '/some/deep/path'])('starts the editor at %s under the shell policy without a violation', async (path) => {
+  it.each(['/', '/some/deep/path', '/sub/', '/sub/index.html'])('starts the editor at %s under the shell policy without a violation', async (path) => {
     const page = await openPage(path);
     await page.getByRole('heading', { name: 'Character Card Editor' }).waitFor();
     expect(await page.evaluate(() => (window as unknown as { __violations: string[] }).__violations)).toEqual([]);

@@ -19,6 +19,7 @@ type Role =
   | 'raised surface under the pointer'
   | 'border'
   | 'strong border'
+  | 'border under the pointer'
   | 'accent'
   | 'light accent'
   | 'light accent under the pointer'
@@ -38,6 +39,7 @@ const ROLES: Readonly<Record<Role, readonly [selector: string, property: Propert
   'raised surface under the pointer': ['#raised', 'backgroundColor', 'hover'],
   border: ['#panel', 'borderTopColor', null],
   'strong border': ['#strong', 'borderTopColor', null],
+  'border under the pointer': ['#choice', 'borderTopColor', 'hover'],
   accent: ['#primary', 'backgroundColor', null],
   'light accent': ['#badge', 'backgroundColor', null],
   'light accent under the pointer': ['#primary', 'backgroundColor', 'hover'],
@@ -55,6 +57,7 @@ const FIXTURE = `
     <div id="panel" class="border bg-gray-800 border-gray-700">panel</div>
     <button id="raised" class="bg-gray-700 hover:bg-gray-600">raised</button>
     <div id="strong" class="border border-gray-600">strong</div>
+    <button id="choice" class="border border-gray-700 hover:border-gray-600">choice</button>
     <button id="primary" class="bg-orange-600 hover:bg-orange-500">primary</button>
     <span id="badge" class="bg-orange-500">badge</span>
     <a id="link" class="text-orange-400 hover:text-orange-300">link</a>
@@ -71,6 +74,7 @@ const CLASSIC: Readonly<Record<Role, string>> = {
   'raised surface under the pointer': '#525252',
   border: '#404040',
   'strong border': '#525252',
+  'border under the pointer': '#525252',
   accent: 'oklch(64.6% .222 41.116)',
   'light accent': 'oklch(70.5% .213 47.604)',
   'light accent under the pointer': 'oklch(70.5% .213 47.604)',
@@ -88,6 +92,7 @@ const GREYS: readonly Role[] = [
   'raised surface under the pointer',
   'border',
   'strong border',
+  'border under the pointer',
 ];
 
 const JANITOR: Readonly<Record<Role, string>> = {
@@ -109,6 +114,7 @@ const CHRISTMAS: Readonly<Record<Role, string>> = {
   'raised surface under the pointer': '#24452f',
   border: '#1f3d2e',
   'strong border': '#2a5239',
+  'border under the pointer': '#2a5239',
   accent: '#b91c1c',
   'light accent': '#dc2626',
   'light accent under the pointer': '#dc2626',
@@ -127,6 +133,7 @@ const CUSTOM_DEFAULT: Readonly<Record<Role, string>> = {
   'raised surface under the pointer': '#585858',
   border: '#454545',
   'strong border': '#585858',
+  'border under the pointer': '#585858',
   accent: '#8b5cf6',
   'light accent': '#9c74f7',
   'light accent under the pointer': '#9c74f7',
@@ -145,6 +152,7 @@ const CUSTOM_BLACK: Readonly<Record<Role, string>> = {
   'raised surface under the pointer': '#474747',
   border: '#333333',
   'strong border': '#474747',
+  'border under the pointer': '#474747',
   accent: '#ff0000',
   'light accent': '#ff2626',
   'light accent under the pointer': '#ff2626',

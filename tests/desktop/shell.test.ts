@@ -78,6 +78,32 @@ describe('the page is served from the embedded files with its policy', () => {
     }
   });
 
+  it('answers a path that names no file with the start page, whose relatively named files still load', async () => {
+    const session = await open(tempDir('deep-path'));
+    try {
+      for (const url of ['quorvel://localhost/some/deep/path', 'quorvel://localhost/a/b/']) {
+        await session.navigate(url);
+        const page = await session.run<{ heading: string; script: string; type: string | null; styled: string }>(`
+          for (let i = 0; i < 200 && !document.querySelector('h1'); i++) await new Promise((r) => setTimeout(r, 25));
+          const script = document.querySelector('script[type="module"]').src;
+          return {
+            heading: document.querySelector('h1')?.textContent ?? '',
+            script,
+            type: (await fetch(script)).headers.get('Content-Type'),
+            styled: getComputedStyle(document.body).backgroundColor,
+          };`);
+        expect(await session.url()).toBe(url);
+        expect(page.heading).toContain('Character Card Editor');
+        // "./assets/…" under the deeper path, served as the script it names.
+        expect(page.script).toMatch(new RegExp(`^${url.slice(0, url.lastIndexOf('/') + 1)}assets/index-[\\w-]+\\.js$`));
+        expect(page.type).toBe('text/javascript');
+        expect(page.styled).toBe('rgb(23, 23, 23)');
+      }
+    } finally {
+      await session.end();
+    }
+  });
+
   it('gives the bridge and its key to the page origin only, not to the engine\'s own documents', async () => {
     const session = await open(tempDir('origin-only'));
     try {

@@ -2,28 +2,14 @@
 // browser downloads.
 
 import type { CardLayout, CardRecord } from '../model/card';
-import { toV1, toV1x, toV2, toV3 } from '../model/layouts';
+import { toLayout } from '../model/layouts';
 import { stringifyJson } from '../model/json';
 
 export const CARD_JSON_TYPE = 'application/json';
 
 /** The card's JSON file text in a layout: `v1`, `v1x`, `v2`, and V3 for any other layout. */
 export function serializeCardJson(card: CardRecord, layout: CardLayout): string {
-  let value: unknown;
-  switch (layout) {
-    case 'v1':
-      value = toV1(card);
-      break;
-    case 'v1x':
-      value = toV1x(card);
-      break;
-    case 'v2':
-      value = toV2(card);
-      break;
-    default:
-      value = toV3(card);
-  }
-  return stringifyJson(value, 2);
+  return stringifyJson(toLayout(card, layout), 2);
 }
 
 /** Offers a blob to the user as a download under `fileName`. */

@@ -2,6 +2,7 @@
 // drawing are covered in Chromium (tests/browser/cardfiles-images.test.ts).
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { createPlaceholderImage, drawPlaceholder, ensurePngBlob } from './images';
+import { testPng } from './testPng';
 
 type Outcome = { load: true; width: number; height: number } | { load: false };
 
@@ -58,10 +59,31 @@ function fakeCanvas(context: object | null, png: Blob | null) {
 }
 
 describe('ensurePngBlob', () => {
-  it('returns a PNG file unchanged without reading or decoding it', async () => {
-    const file = new File([new Uint8Array([1])], 'a.png', { type: 'image/png' });
+  it('returns a PNG file whose chunks read unchanged, without decoding it', async () => {
+    const file = new File([testPng()], 'a.png', { type: 'image/png' });
     expect(await ensurePngBlob(file)).toBe(file);
     expect(created).toEqual([]);
+  });
+
+  const damaged = testPng();
+  damaged[40] ^= 1; // inside IHDR's data: its CRC no longer matches
+  it.each([
+    ['a JPEG', new Uint8Array([0xff, 0xd8, 0xff, 0xe0, 0, 16, 74, 70, 73, 70])],
+    ['a PNG with a damaged CRC', damaged],
+    ['a PNG cut short', testPng().subarray(0, 60)],
+    ['a single byte', new Uint8Array([1])],
+  ])('converts %s declared "image/png" like any other image', async (_what, bytes) => {
+    outcome = { load: true, width: 3, height: 4 };
+    const png = new Blob(['png'], { type: 'image/png' });
+    const canvas = fakeCanvas({}, png);
+    expect(await ensurePngBlob(new File([bytes as BlobPart], 'a.png', { type: 'image/png' }))).toBe(png);
+    expect(canvas.sizes).toEqual([[3, 4]]);
+    expect(revoked).toEqual(created);
+    // One that the browser cannot decode fails with the usual text.
+    outcome = { load: false };
+    await expect(ensurePngBlob(new File([bytes as BlobPart], 'a.png', { type: 'image/png' }))).rejects.toThrow(
+      new Error('Failed to load image. The file may be corrupted or not a valid image.'),
+    );
   });
 
   it('draws the image unscaled on a surface of its natural size and returns the PNG', async () => {

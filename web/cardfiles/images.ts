@@ -1,5 +1,7 @@
 // Turning any picked image into a PNG, and the placeholder portrait shown when a card has none.
 
+import { isReadablePng } from './pngCard';
+
 export const ERR_IMAGE_LOAD = 'Failed to load image. The file may be corrupted or not a valid image.';
 export const ERR_CANVAS_CONTEXT = 'Failed to get canvas context';
 export const ERR_PNG_CONVERT = 'Failed to convert image to PNG';
@@ -12,11 +14,13 @@ function canvasToPng(canvas: HTMLCanvasElement): Promise<Blob | null> {
 }
 
 /**
- * A PNG blob for a picked image. A file declared "image/png" comes back unchanged and unread; any
- * other file is decoded by the browser and redrawn at its natural size, so only its pixels remain.
+ * A PNG blob for a picked image. A file declared "image/png" whose chunks read (signature, chunk
+ * walk, CRCs) comes back unchanged; any other file, a misnamed or damaged "PNG" included, is
+ * decoded by the browser and redrawn at its natural size, so only its pixels remain (a JPEG named
+ * .png becomes a real PNG, a damaged file fails to load like any other).
  */
 export async function ensurePngBlob(file: Blob): Promise<Blob> {
-  if (file.type === 'image/png') return file;
+  if (file.type === 'image/png' && (await isReadablePng(file))) return file;
   const url = URL.createObjectURL(file);
   let image: HTMLImageElement;
   try {

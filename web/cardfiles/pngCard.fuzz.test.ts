@@ -6,9 +6,36 @@
 import { afterEach, beforeEach, describe, expect, it, vi, type MockInstance } from 'vitest';
 import { createEmptyCard, type CardRecord } from '../model/card';
 import { readBlobBytes } from './blobBytes';
-import { extractCardFromPngBytes, findCardInChunks, readCardFromPng, writeCardToPng } from './pngCard';
-import { encodeTextChunk, readPngChunks, writePngChunks, type PngChunk } from './pngChunks';
+import { detectCardVersion } from '../model/layouts';
+import { parseJson } from '../model/json';
+import { decodeBase64 } from './base64';
+import { extractCardFromPngBytes, readCardFromPng, writeCardToPng, type EmbeddedCard } from './pngCard';
+import { decodeTextChunk, encodeTextChunk, readPngChunks, writePngChunks, type PngChunk } from './pngChunks';
 import { testPng } from './testPng';
+
+/**
+ * The card reading rules, read plainly over a chunk list in two passes: the first "ccv3" chunk
+ * wins, every text chunk before it (all of them when there is none) must decode; else the first
+ * "chara" chunk, which must not hold null. The readers under test walk the file once instead.
+ */
+function referenceCard(chunks: readonly PngChunk[]): EmbeddedCard | undefined {
+  const decodeCard = (text: string) =>
+    parseJson(new TextDecoder('utf-8', { fatal: true, ignoreBOM: true }).decode(decodeBase64(text)));
+  for (const chunk of chunks) {
+    if (chunk.name !== 'tEXt') continue;
+    const { keyword, text } = decodeTextChunk(chunk.data);
+    if (keyword === 'ccv3') return { card: decodeCard(text), detectedVersion: 'v3' };
+  }
+  for (const chunk of chunks) {
+    if (chunk.name !== 'tEXt') continue;
+    const { keyword, text } = decodeTextChunk(chunk.data);
+    if (keyword !== 'chara') continue;
+    const card = decodeCard(text);
+    if (card === null) throw new Error('The "chara" chunk holds null');
+    return { card, detectedVersion: detectCardVersion(card) };
+  }
+  return undefined;
+}
 
 /** Mulberry32: a small deterministic 32-bit generator. */
 function prng(seed: number): () => number {
@@ -123,6 +150,21 @@ afterEach(() => {
   vi.unstubAllGlobals();
 });
 
+/** A blob-like file whose stream hands over its bytes in pieces of 1 to 40 bytes. */
+function pieceStream(bytes: Uint8Array, rnd: () => number): Blob {
+  let at = 0;
+  const stream = () =>
+    new ReadableStream<Uint8Array>({
+      pull(controller) {
+        if (at >= bytes.length) return controller.close();
+        const n = 1 + int(rnd, 40);
+        controller.enqueue(bytes.slice(at, at + n));
+        at += n;
+      },
+    });
+  return { size: bytes.length, stream } as unknown as Blob;
+}
+
 /** A result or the message of what was thrown. */
 function outcome(run: () => unknown): unknown {
   try {
@@ -171,12 +213,24 @@ describe('reading hostile PNG files', () => {
         expect(['v1', 'v1x', 'v2', 'v3']).toContain(found.detectedVersion);
       }
       for (const call of errorSpy.mock.calls) expect(call[0]).toBe('Error extracting card from PNG:');
+
+      // The one-walk readers agree with the plain two-pass reading over a chunk list: the same
+      // card, or the same error (the streaming reader logs it).
+      const expected = outcome(() => referenceCard(readPngChunks(variant)));
+      expect(outcome(() => extractCardFromPngBytes(variant)), `variant ${v}`).toEqual(expected);
+      const logged = errorSpy.mock.calls.map((call) => (call[1] as Error).message);
+      expect(found === undefined && logged.length ? { error: logged[0] } : { value: found }, `variant ${v}`).toEqual(
+        expected,
+      );
       errorSpy.mockClear();
 
-      // The one-walk reader agrees with the plain two-pass reading over a chunk list.
-      expect(outcome(() => extractCardFromPngBytes(variant)), `variant ${v}`).toEqual(
-        outcome(() => findCardInChunks(readPngChunks(variant))),
+      // Read as a stream cut into pieces of random sizes, the outcome is the same.
+      const inPieces = await readCardFromPng(pieceStream(variant, rnd), 'stream');
+      const loggedInPieces = errorSpy.mock.calls.map((call) => (call[1] as Error).message);
+      expect(inPieces === undefined && loggedInPieces.length ? { error: loggedInPieces[0] } : { value: inPieces }).toEqual(
+        expected,
       );
+      errorSpy.mockClear();
 
       // Writing into the same bytes either gives a readable PNG or rejects with an Error.
       try {

@@ -167,8 +167,20 @@ describe('readCardFromPng', () => {
     expect(errorSpy.mock.calls[0][1]).toBeInstanceOf(Error);
   });
 
+  const b64 = (json: string) => encodeBase64(utf8.encode(json));
   it.each([
     ['a portrait without card chunks', portraitWith(encodeTextChunk('Comment', 'chara'))],
+    [
+      'keywords that are prefixes of "chara" and "ccv3"',
+      portraitWith(
+        cardText('char', '{"name":"a"}'),
+        cardText('c', '{"name":"a"}'),
+        cardText('ccv', '{"name":"a"}'),
+        { name: 'tEXt', data: utf8.encode('\0' + b64('{"name":"a"}')) },
+        { name: 'tEXt', data: utf8.encode(b64('{"name":"a"}').slice(0, 0)) },
+      ),
+    ],
+    ['keywords that extend "chara" and "ccv3"', portraitWith(cardText('charac', '{}'), cardText('ccv3x', '{}'), cardText('characters', '{}'))],
     ['an iTXt chunk with keyword "chara"', portraitWith({ name: 'iTXt', data: utf8.encode('chara\0\0\0\0\0' + encodeBase64(utf8.encode('{}'))) })],
     ['a zTXt chunk with keyword "ccv3"', portraitWith({ name: 'zTXt', data: utf8.encode('ccv3\0\0xyz') })],
   ])('gives nothing, silently, for %s', async (_what, blob) => {
@@ -213,16 +225,37 @@ describe('writeCardToPng', () => {
     const before = readPngChunks(portrait);
     const after = readPngChunks(written);
     const cardChunk = makeCardChunk(FULL_CARDS.v2, 'v2');
-    const expected = [
-      ...before.filter((c) => !(c.name === 'tEXt' && /^(chara|ccv3)\0[^\0]*$/.test(new TextDecoder().decode(c.data)))),
-    ];
-    expected.splice(expected.length - 1, 0, cardChunk);
-    expect(after.map((c) => c.name)).toEqual(['IHDR', 'tEXt', 'IDAT', 'iTXt', 'tEXt', 'tEXt', 'IEND']);
-    expect(after).toEqual(expected);
-    expect(decodeTextChunk(after[5].data).keyword).toBe('chara');
+    // Old card chunks go, and so does the text chunk with a second NUL.
+    const expected = [before[0], comment, before[3], itxt, cardChunk, before.at(-1)!];
+    expect(after.map((c) => c.name)).toEqual(['IHDR', 'tEXt', 'IDAT', 'iTXt', 'tEXt', 'IEND']);
+    const plain = (chunks: PngChunk[]) => chunks.map((c) => [c.name, Array.from(c.data)]);
+    expect(plain(after)).toEqual(plain(expected));
+    expect(decodeTextChunk(after[4].data).keyword).toBe('chara');
     // Byte for byte what joining that chunk list with fresh CRCs gives, from the blob or the bytes.
     expect(written).toEqual(writePngChunks(expected));
     expect(writeCardToPngBytes(portrait, FULL_CARDS.v2, 'v2')).toEqual(written);
+  });
+
+  const nul2 = (keyword: string): PngChunk => ({ name: 'tEXt', data: utf8.encode(`${keyword}\0one\0two`) });
+  it.each([
+    ['case variants of the card keywords', [cardText('Chara', '{}'), cardText('CCV3', '{}'), cardText('cHaRa', '{}'), cardText('cCv3', '{}')], []],
+    ['text chunks with a second NUL', [nul2('Comment'), nul2('chara'), { name: 'tEXt', data: utf8.encode('\0\0') }], []],
+    [
+      'keywords that only start or end like the card keywords',
+      [cardText('char', '{}'), cardText('ccv', '{}'), cardText('charac', '{}'), cardText('ccv33', '{}'), cardText('xchara', '{}'), cardText('chara ', '{}')],
+      ['char', 'ccv', 'charac', 'ccv33', 'xchara', 'chara '],
+    ],
+    [
+      'text chunks without NUL or with an empty keyword',
+      [{ name: 'tEXt', data: utf8.encode('Chara') }, { name: 'tEXt', data: utf8.encode('\0text') }, { name: 'tEXt', data: utf8.encode('Software') }],
+      ['', 'Software'],
+    ],
+  ])('drops or keeps %s when writing', async (_what, chunks, keptKeywords) => {
+    const written = await readBlobBytes(await writeCardToPng(portraitWith(...(chunks as PngChunk[])), FULL_CARDS.v1, 'v1'));
+    expect(textChunks(written).map((t) => t.keyword)).toEqual([...keptKeywords, 'chara']);
+    // What we wrote reads back as our card, by us and by readers that decode every text chunk.
+    expect((await readCardFromPng(pngBlob(written)))?.card).toEqual(parseJson(stringifyJson(toLayout(FULL_CARDS.v1, 'v1'))));
+    expect(errorSpy).not.toHaveBeenCalled();
   });
 
   it('writes a V3 card as "ccv3" and no "chara" chunk', async () => {

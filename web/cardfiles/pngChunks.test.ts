@@ -1,6 +1,9 @@
 import { describe, expect, it } from 'vitest';
 import {
+  chunkTypeName,
   decodeTextChunk,
+  PngChunkWalker,
+  TYPE_TEXT,
   encodeTextChunk,
   latin1Decode,
   readPngChunks,
@@ -80,13 +83,20 @@ describe('readPngChunks', () => {
 
   it('rejects every truncation of a chunk, and a length near 2^32, without allocating it', () => {
     const full = bytes(SIG, IHDR, rawChunk('IDAT', [1, 2, 3, 4]), IEND);
+    const chunkEnds = [8 + IHDR.length, 8 + IHDR.length + 16]; // a cut there leaves whole chunks
     for (let cut = 9; cut < full.length - IEND.length + 8; cut++) {
-      expect(() => readPngChunks(full.subarray(0, cut)), `cut at ${cut}`).toThrow();
+      const message = chunkEnds.includes(cut)
+        ? '.png file ended prematurely: no IEND header was found'
+        : '.png file ended prematurely: a chunk is cut short';
+      expect(() => readPngChunks(full.subarray(0, cut)), `cut at ${cut}`).toThrow(new Error(message));
     }
     const huge = bytes(SIG, IHDR, [...u32(0xfffffff0), ...ascii('IDAT'), 1, 2, 3, 4, 5, 6, 7, 8], IEND);
-    expect(() => readPngChunks(huge)).toThrow();
+    expect(() => readPngChunks(huge)).toThrow(new Error('.png file ended prematurely: a chunk is cut short'));
     const exact = bytes(SIG, IHDR, [...u32(0xffffffff), ...ascii('IDAT')]);
-    expect(() => readPngChunks(exact)).toThrow();
+    expect(() => readPngChunks(exact)).toThrow(new Error('.png file ended prematurely: a chunk is cut short'));
+    // The data fits but its CRC does not.
+    const noCrc = bytes(SIG, IHDR, [...u32(4), ...ascii('IDAT'), 1, 2, 3, 4, 0, 0, 0]);
+    expect(() => readPngChunks(noCrc)).toThrow(new Error('.png file ended prematurely: a chunk is cut short'));
   });
 
   it('needs only the length and type of IEND and ignores what follows it', () => {
@@ -99,6 +109,57 @@ describe('readPngChunks', () => {
   it('checks nothing else: unknown chunk types and any order after IHDR pass', () => {
     const file = bytes(SIG, IHDR, rawChunk('zzZZ', [9]), rawChunk('IHDR', []), IEND);
     expect(readPngChunks(file).map((c) => c.name)).toEqual(['IHDR', 'zzZZ', 'IHDR', 'IEND']);
+  });
+});
+
+describe('PngChunkWalker', () => {
+  type Visit = [string, number, number, number[] | undefined];
+  /** The walk's visits, or its error, with the file pushed in pieces of `size` bytes. */
+  function walk(file: Uint8Array, size: number, piecesStay = false): Visit[] | string {
+    const visits: Visit[] = [];
+    const walker = new PngChunkWalker(
+      file.length,
+      (type, start, end, data) => visits.push([chunkTypeName(type), start, end, data && Array.from(data)]),
+      (type) => type === TYPE_TEXT || chunkTypeName(type) === 'IEND',
+      piecesStay,
+    );
+    try {
+      for (let at = 0; at < file.length && !walker.done; at += size) walker.push(file.subarray(at, at + size));
+      walker.finish();
+    } catch (error) {
+      return (error as Error).message;
+    }
+    return visits;
+  }
+
+  const good = bytes(SIG, IHDR, rawChunk('tEXt', ascii('a\0b')), rawChunk('IDAT', [1, 2, 3]), rawChunk('tEXt', []), IEND, [7, 7]);
+  const damaged = (at: number, to: number) => {
+    const file = good.slice();
+    file[at] = to;
+    return file;
+  };
+  it.each([
+    ['a good file with bytes after IEND', good],
+    ['a damaged text CRC', damaged(8 + IHDR.length + 12, 0)],
+    ['a damaged signature', damaged(5, 13)],
+    ['a first chunk other than IHDR', damaged(12, 0x4a)],
+    ['a cut in a chunk', good.slice(0, 40)],
+    ['no IEND', good.slice(0, 8 + IHDR.length)],
+    ['a short signature', good.slice(0, 5)],
+  ])('gives the same visits or error whatever the pieces, for %s', (_what, file) => {
+    const whole = walk(file, file.length || 1, true);
+    for (let size = 1; size <= file.length; size++) expect(walk(file, size), `pieces of ${size}`).toEqual(whole);
+    // Text data is handed over: a copy, or with pieces that stay, a view of the one piece.
+    if (typeof whole !== 'string') expect(whole[1]).toEqual(['tEXt', 41, 44, ascii('a\0b')]);
+  });
+
+  it('notices a file that gives more or fewer bytes than its size', () => {
+    const visit = () => undefined;
+    const longer = new PngChunkWalker(good.length - 1, visit);
+    expect(() => longer.push(good)).toThrow(new Error('The file changed while it was read'));
+    const shorter = new PngChunkWalker(good.length + 1, visit);
+    shorter.push(good.subarray(0, 20));
+    expect(() => shorter.finish()).toThrow(new Error('The file changed while it was read'));
   });
 });
 

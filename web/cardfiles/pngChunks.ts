@@ -56,40 +56,174 @@ export const TYPE_IHDR = chunkType('IHDR');
 export const TYPE_IEND = chunkType('IEND');
 export const TYPE_TEXT = chunkType('tEXt');
 
+/** A chunk type as its four characters. */
+export function chunkTypeName(type: number): string {
+  return String.fromCharCode(type >>> 24, (type >>> 16) & 0xff, (type >>> 8) & 0xff, type & 0xff);
+}
+
+/** Thrown when a file delivers more or fewer bytes than its size said (it changed while read). */
+export const ERR_SIZE_CHANGED = 'The file changed while it was read';
+
 /**
- * Walks a PNG file's chunks in file order, checking everything `readPngChunks` checks, and calls
- * `visit` with each chunk's type (see `chunkType`) and the bounds of its data in `bytes`; the
- * chunk itself starts 8 bytes before `dataStart`. `IEND` is visited last, with empty data. Throws
- * an Error with a fixed message when the file is not a readable PNG; nothing is allocated.
+ * Called for each chunk of a walk, in file order, once its CRC has been verified (`IEND`: once its
+ * length and type are read, with empty data). `dataStart` and `dataEnd` are file offsets; the
+ * chunk itself starts 8 bytes before `dataStart` and ends 4 bytes after `dataEnd`. `data` holds
+ * the data bytes when the walk was asked to keep this type, else it is undefined.
  */
-export function scanPngChunks(bytes: Uint8Array, visit: (type: number, dataStart: number, dataEnd: number) => void): void {
-  for (let i = 0; i < 8; i++) {
-    if (i >= bytes.length || bytes[i] !== PNG_SIGNATURE[i]) {
-      throw new Error(i === 4 || i === 5 || i === 7 ? ERR_HEADER_EOL : ERR_HEADER);
+export type ChunkVisitor = (type: number, dataStart: number, dataEnd: number, data: Uint8Array | undefined) => void;
+
+const enum WalkState {
+  Signature,
+  Header,
+  Data,
+  Crc,
+  Done,
+}
+
+/**
+ * Walks a PNG file's chunks as its bytes arrive, in pieces of any size, checking everything that
+ * `readPngChunks` checks, in the same order and with the same messages: the signature, `IHDR`
+ * first, every chunk whole within the file and every CRC. Only the data of the chunk types that
+ * `keep` names are held (copied out of the pieces, so a caller may reuse its piece buffer, unless
+ * `piecesStay` promises that the pieces outlive the walk, in which case a chunk that lies within
+ * one piece is handed over as a view of it). The file's size is known from the start, so a length
+ * that the rest of the file cannot hold fails at once and nothing is ever allocated beyond it.
+ *
+ * `push` each piece in order, until `done` (the `IEND` chunk was met: the rest of the file is not
+ * wanted), then `finish`. Both throw an Error with a fixed message when the file is not a readable
+ * PNG.
+ */
+export class PngChunkWalker {
+  private state = WalkState.Signature;
+  private pos = 0; // file offset of the next byte
+  private readonly head = new Uint8Array(8); // a chunk's length and type, then its CRC
+  private headFill = 0;
+  private first = true;
+  private type = 0;
+  private dataStart = 0;
+  private dataEnd = 0;
+  private crc = CRC32_START;
+  private keeping = false;
+  private kept: Uint8Array | undefined; // a copy being filled, or a view of a piece that stays
+  private copying = false;
+  private keptFill = 0;
+
+  constructor(
+    private readonly size: number,
+    private readonly visit: ChunkVisitor,
+    private readonly keep: (type: number) => boolean = () => false,
+    private readonly piecesStay = false,
+  ) {}
+
+  /** True once `IEND` has been read: no more bytes are wanted. */
+  get done(): boolean {
+    return this.state === WalkState.Done;
+  }
+
+  push(piece: Uint8Array): void {
+    if (this.done) return;
+    const n = piece.length;
+    if (n > this.size - this.pos) throw new Error(ERR_SIZE_CHANGED);
+    let i = 0;
+    while (i < n && !this.done) {
+      if (this.state === WalkState.Signature) {
+        if (piece[i] !== PNG_SIGNATURE[this.pos]) throw signatureError(this.pos);
+        i++;
+        if (++this.pos === 8) this.startChunk();
+      } else if (this.state === WalkState.Data) {
+        const m = Math.min(n - i, this.dataEnd - this.pos);
+        this.crc = crc32Update(this.crc, piece, i, i + m);
+        if (this.copying) {
+          this.kept!.set(piece.subarray(i, i + m), this.keptFill);
+          this.keptFill += m;
+        }
+        this.pos += m;
+        i += m;
+        if (this.pos === this.dataEnd) this.state = WalkState.Crc;
+      } else {
+        // Header (8 bytes: length and type) or CRC (4 bytes), possibly split between pieces.
+        const want = this.state === WalkState.Header ? 8 : 4;
+        const m = Math.min(n - i, want - this.headFill);
+        for (let k = 0; k < m; k++) this.head[this.headFill + k] = piece[i + k];
+        this.headFill += m;
+        this.pos += m;
+        i += m;
+        if (this.headFill < want) continue;
+        this.headFill = 0;
+        if (this.state === WalkState.Header) this.readHeader(piece, i);
+        else this.endChunk();
+      }
     }
   }
-  const size = bytes.length;
-  let pos = 8;
-  while (pos < size) {
-    if (size - pos < 8) throw new Error(ERR_TRUNCATED);
-    const length = readUint32(bytes, pos);
-    const type = readUint32(bytes, pos + 4);
-    if (pos === 8 && type !== TYPE_IHDR) throw new Error(ERR_IHDR);
-    const dataStart = pos + 8;
+
+  /** Call after the last piece: throws when the file ended before its `IEND` chunk. */
+  finish(): void {
+    if (this.state === WalkState.Done) return;
+    if (this.pos !== this.size) throw new Error(ERR_SIZE_CHANGED);
+    if (this.state === WalkState.Signature) throw signatureError(this.pos);
+    throw new Error(ERR_NO_IEND);
+  }
+
+  private startChunk(): void {
+    this.state = WalkState.Header;
+    if (this.pos < this.size && this.size - this.pos < 8) throw new Error(ERR_TRUNCATED);
+  }
+
+  /** `at` is where the chunk's data starts in `piece`. */
+  private readHeader(piece: Uint8Array, at: number): void {
+    const length = readUint32(this.head, 0);
+    const type = readUint32(this.head, 4);
+    if (this.first && type !== TYPE_IHDR) throw new Error(ERR_IHDR);
+    this.first = false;
+    this.dataStart = this.pos;
     if (type === TYPE_IEND) {
-      visit(type, dataStart, dataStart);
+      this.state = WalkState.Done;
+      this.visit(type, this.pos, this.pos, this.keep(type) ? EMPTY : undefined);
       return;
     }
     // The data and the CRC must both fit in what remains; `length` may claim up to 2^32 - 1.
-    if (length > size - dataStart || size - dataStart - length < 4) throw new Error(ERR_TRUNCATED);
-    const dataEnd = dataStart + length;
-    const stored = readUint32(bytes, dataEnd);
-    const actual = crc32Finish(crc32Update(CRC32_START, bytes, pos + 4, dataEnd));
-    if (stored !== actual) throw new Error(crcMismatchMessage(typeName(bytes, pos + 4)));
-    visit(type, dataStart, dataEnd);
-    pos = dataEnd + 4;
+    if (length > this.size - this.pos || this.size - this.pos - length < 4) throw new Error(ERR_TRUNCATED);
+    this.type = type;
+    this.dataEnd = this.pos + length;
+    this.crc = crc32Update(CRC32_START, this.head, 4, 8);
+    this.keeping = this.keep(type);
+    this.copying = false;
+    this.kept = undefined;
+    if (this.keeping) {
+      if (this.piecesStay && piece.length - at >= length) {
+        this.kept = piece.subarray(at, at + length);
+      } else {
+        this.kept = new Uint8Array(length);
+        this.copying = true;
+        this.keptFill = 0;
+      }
+    }
+    this.state = length === 0 ? WalkState.Crc : WalkState.Data;
   }
-  throw new Error(ERR_NO_IEND);
+
+  private endChunk(): void {
+    if (readUint32(this.head, 0) !== crc32Finish(this.crc)) throw new Error(crcMismatchMessage(chunkTypeName(this.type)));
+    const data = this.kept;
+    this.kept = undefined;
+    this.copying = false;
+    this.visit(this.type, this.dataStart, this.dataEnd, data);
+    this.startChunk();
+  }
+}
+
+function signatureError(at: number): Error {
+  return new Error(at === 4 || at === 5 || at === 7 ? ERR_HEADER_EOL : ERR_HEADER);
+}
+
+/**
+ * Walks a PNG file held in memory (see `PngChunkWalker`), calling `visit` with each chunk's type
+ * (see `chunkType`) and the bounds of its data in `bytes`; `IEND` last, with empty data. Throws an
+ * Error with a fixed message when the file is not a readable PNG; nothing is allocated.
+ */
+export function scanPngChunks(bytes: Uint8Array, visit: (type: number, dataStart: number, dataEnd: number) => void): void {
+  const walker = new PngChunkWalker(bytes.length, visit);
+  walker.push(bytes);
+  walker.finish();
 }
 
 /**
@@ -189,10 +323,19 @@ export function textChunkKeywordEnd(data: Uint8Array): number {
   return nul;
 }
 
-/** Whether `tEXt` data has exactly `keyword` (compared byte for byte) before its first NUL. */
-export function textChunkHasKeyword(data: Uint8Array, keywordEnd: number, keyword: string): boolean {
+/**
+ * Whether `tEXt` data has `keyword` before its first NUL: compared byte for byte, or with
+ * `ignoreCase` ASCII letters in either case ("Chara" is then "chara"; no other Latin-1 character
+ * folds to an ASCII letter, so this is what a case-blind reader of the keyword sees).
+ */
+export function textChunkHasKeyword(data: Uint8Array, keywordEnd: number, keyword: string, ignoreCase = false): boolean {
   if (keywordEnd !== keyword.length) return false;
-  for (let i = 0; i < keywordEnd; i++) if (data[i] !== keyword.charCodeAt(i)) return false;
+  for (let i = 0; i < keywordEnd; i++) {
+    const want = keyword.charCodeAt(i);
+    let b = data[i];
+    if (ignoreCase && b >= 0x41 && b <= 0x5a) b += 0x20;
+    if (b !== (ignoreCase && want >= 0x41 && want <= 0x5a ? want + 0x20 : want)) return false;
+  }
   return true;
 }
 

@@ -17,6 +17,7 @@ import {
   type FileFilter,
 } from './save';
 import { BRIDGE_OBJECT_NAME, DESKTOP_FLAG_NAME } from './bridge/protocol';
+import { parseJson } from '../model/json';
 
 interface Call {
   readonly command: string;
@@ -113,6 +114,21 @@ describe('sanitizeFileName', () => {
   it.each([undefined, null])('an absent name (%s) becomes the fallback', (name) => {
     expect(sanitizeFileName(name)).toBe('character');
     expect(sanitizeFileName(name, 'card')).toBe('card');
+  });
+
+  it.each([
+    ['a whole number', 42, '42'],
+    ['a negative fraction', -3.5, '-3.5'],
+    ['zero', 0, '0'],
+    ['a big whole number read from a file', parseJson('{"n":123456789012345678901234}'), '123456789012345678901234'],
+    ['a list', ['Alice', 'Bob'], 'character'],
+    ['an object', { first: 'Alice' }, 'character'],
+    ['a boolean', true, 'character'],
+    ['a list holding a text', ['CON'], 'character'],
+  ])('a name that is %s gives a sensible file name', (_what, value, expected) => {
+    const name = value !== null && typeof value === 'object' && 'n' in value ? (value as { n: unknown }).n : value;
+    expect(sanitizeFileName(name)).toBe(expected);
+    expect(sanitizeFileName(name, 'card')).toBe(expected === 'character' ? 'card' : expected);
   });
 
   it('caps the stem at the maximum length, without counting the extension', () => {

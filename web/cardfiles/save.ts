@@ -8,6 +8,8 @@ import {
   loadPathBindings,
 } from './bridge/load';
 import { hasDesktopFlag } from './bridge/protocol';
+import { readBlobBytes } from './blobBytes';
+import { isRawNumber } from '../model/json';
 
 /** "saved": written; "cancelled": the user dismissed the save dialog; "web": the caller downloads. */
 export type SaveOutcome = 'saved' | 'cancelled' | 'web';
@@ -57,9 +59,22 @@ export function isDesktop(): boolean {
   return hasDesktopFlag();
 }
 
-/** A safe file name made from a card name; keeps a short extension; never fails. */
-export function sanitizeFileName(name?: string | null, fallback = 'character'): string {
-  const trimmed = (name ?? '').replace(TRIM_WHITE_SPACE, '');
+/**
+ * The text a card name gives for a file name. Cards read from files may hold any JSON value as
+ * their name: a number gives its digits (a big whole number kept as its literal, too), anything
+ * else that is not a text counts as no name.
+ */
+function nameText(name: unknown): string {
+  if (typeof name === 'string') return name;
+  if (typeof name === 'number' && Number.isFinite(name)) return String(name);
+  if (typeof name === 'bigint') return name.toString();
+  if (isRawNumber(name)) return name.raw;
+  return '';
+}
+
+/** A safe file name made from a card name (any value; see `nameText`); keeps a short extension; never fails. */
+export function sanitizeFileName(name?: unknown, fallback = 'character'): string {
+  const trimmed = nameText(name).replace(TRIM_WHITE_SPACE, '');
 
   let stem = trimmed;
   let extension = '';
@@ -120,26 +135,13 @@ export async function defaultSavePath(fileName: string): Promise<string> {
   }
 }
 
-/** The blob's bytes; FileReader where the engine lacks Blob.arrayBuffer (jsdom). */
-function blobBytes(blob: Blob): Promise<Uint8Array> {
-  if (typeof blob.arrayBuffer === 'function') {
-    return blob.arrayBuffer().then((buffer) => new Uint8Array(buffer));
-  }
-  return new Promise((resolve, reject) => {
-    const reader = new FileReader();
-    reader.onload = () => resolve(new Uint8Array(reader.result as ArrayBuffer));
-    reader.onerror = () => reject(reader.error);
-    reader.readAsArrayBuffer(blob);
-  });
-}
-
 /** Writes the data to the path through the shell; fails with the shell's error. */
 export async function writeExportFile(path: string, data: ExportData): Promise<void> {
   const fs = await loadFsBindings();
   if (typeof data === 'string') {
     await fs.writeTextFile(path, data);
   } else {
-    await fs.writeFile(path, await blobBytes(data));
+    await fs.writeFile(path, await readBlobBytes(data));
   }
 }
 

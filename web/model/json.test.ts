@@ -102,6 +102,109 @@ describe('parseJson fails as JSON.parse does', () => {
   }
 });
 
+describe('the exact parser refuses and accepts exactly what JSON.parse does', () => {
+  // Every text holds an integer-like member name, so parseJson reads it with the exact parser too.
+  const verdict = (parse: (text: string) => unknown, text: string): string => {
+    try {
+      parse(text);
+      return 'accepts';
+    } catch (error) {
+      return error instanceof SyntaxError ? 'refuses' : `throws ${String(error)}`;
+    }
+  };
+  const same = (text: string): void => {
+    const expected = verdict(JSON.parse, text);
+    expect(verdict(parseJson, text), `parseJson ${JSON.stringify(text)}`).toBe(expected);
+    expect(verdict(parseJsonExact, text), `parseJsonExact ${JSON.stringify(text)}`).toBe(expected);
+    if (expected === 'accepts') expect(JSON.parse(stringifyJson(parseJson(text)))).toEqual(JSON.parse(text));
+  };
+
+  it.each([
+    // objects: member name, colon, comma, end
+    ['{"0":1 "a":2}', 'refuses'],
+    ['{"0":1,"a":2,}', 'refuses'],
+    ['{"0":1,,"a":2}', 'refuses'],
+    ['{"0":1,a:2}', 'refuses'],
+    ["{'0':1}", 'refuses'],
+    ['{"0" 1}', 'refuses'],
+    ['{"0"::1}', 'refuses'],
+    ['{"0":1', 'refuses'],
+    ['{"0":1]', 'refuses'],
+    ['{,"0":1}', 'refuses'],
+    ['{"0":}', 'refuses'],
+    // lists
+    ['{"0":[1 2]}', 'refuses'],
+    ['{"0":[1,]}', 'refuses'],
+    ['{"0":[,1]}', 'refuses'],
+    ['{"0":[1}', 'refuses'],
+    ['{"0":[}', 'refuses'],
+    // texts
+    ['{"0":"abc}', 'refuses'],
+    ['{"0":"a\\tb"}', 'accepts'],
+    ['{"0":"a\tb"}', 'refuses'],
+    ['{"0":"a\\qb"}', 'refuses'],
+    ['{"0":"a\\"}', 'refuses'],
+    ['{"0":"\\u12g4"}', 'refuses'],
+    ['{"0":"a\\\\"}', 'accepts'],
+    ['{"0":"\\u0030"}', 'accepts'],
+    // numbers
+    ['{"0":-}', 'refuses'],
+    ['{"0":01}', 'refuses'],
+    ['{"0":1.}', 'refuses'],
+    ['{"0":.5}', 'refuses'],
+    ['{"0":1e}', 'refuses'],
+    ['{"0":1e+}', 'refuses'],
+    ['{"0":+1}', 'refuses'],
+    ['{"0":-0.5e-7}', 'accepts'],
+    ['{"0":12345678901234567890}', 'accepts'],
+    ['{"0":0x10}', 'refuses'],
+    // words
+    ['{"0":tru}', 'refuses'],
+    ['{"0":nul}', 'refuses'],
+    ['{"0":fals}', 'refuses'],
+    ['{"0":True}', 'refuses'],
+    ['{"0":truex}', 'refuses'],
+    ['{"0":undefined}', 'refuses'],
+    // around the value
+    ['{"0":1} x', 'refuses'],
+    ['{"0":1}{}', 'refuses'],
+    ['\u00a0{"0":1}', 'refuses'],
+    ['\ufeff{"0":1}', 'refuses'],
+    [' \t\r\n{ "0" : [ 1 , { "1" : null } ] , "a" : "" } \n', 'accepts'],
+  ])('%j: JSON.parse %s it', (text, expected) => {
+    expect(verdict(JSON.parse, text)).toBe(expected);
+    same(text);
+  });
+
+  it('agrees on every one-character change of card-like texts (seeded)', () => {
+    const bases = [
+      '{"0":1,"name":"Zo\\u00eb","tags":["a","b"],"n":-1.5e3,"ok":true,"none":null,"2":{"10":[]}}',
+      '[{"1":"x"},12345678901234567,{"a":{"0":false}},[],{}]',
+    ];
+    const alphabet = ' ,:{}[]"0129.-+eE\\tnulfasr\n';
+    let seed = 7;
+    const next = (n: number): number => {
+      seed = (Math.imul(seed, 1103515245) + 12345) >>> 0;
+      return (seed >>> 8) % n;
+    };
+    for (const base of bases) {
+      same(base);
+      for (let k = 0; k < 600; k++) {
+        const at = next(base.length + 1);
+        const c = alphabet[next(alphabet.length)];
+        const change = next(3);
+        const text =
+          change === 0
+            ? base.slice(0, at) + base.slice(at + 1) // delete
+            : change === 1
+              ? base.slice(0, at) + c + base.slice(at) // insert
+              : base.slice(0, at) + c + base.slice(at + 1); // replace
+        same(text);
+      }
+    }
+  });
+});
+
 describe('member order with integer-like names', () => {
   it.each([
     ['{"b":1,"2":2,"a":3,"1":4}', ['b', '2', 'a', '1']],

@@ -48,6 +48,7 @@ export const THEME_HOOKS = [
   'hover:bg-gray-600',
   'border-gray-700',
   'border-gray-600',
+  'hover:border-gray-600',
   'bg-orange-600',
   'bg-orange-500',
   'hover:bg-orange-500',

@@ -3,49 +3,22 @@
 // the card is about 2 MB of compact JSON with some non-ASCII text.
 /* global benchTime, benchRandomBytes, MiB */
 
+import { fileURLToPath } from 'node:url';
 import { defineBenchmark } from '../registry.mjs';
 
 const PORTRAIT_MB = [1, 20];
 const AIMS = { crc32: 500, write: 200, read: 400 };
 
+// Portrait and card makers, and the big-portrait measurement, live in one module that the
+// desktop run bundles too.
+const BIG_PORTRAIT = `/@fs${fileURLToPath(new URL('../bigPortrait.ts', import.meta.url))}`;
+
 /** Installs `window.cardBench` in the page: portrait and card makers shared by the benchmarks. */
 async function installCardBench(page) {
-  await page.evaluate(async () => {
-    const { writePngChunks } = await import('/cardfiles/pngChunks.ts');
-    const { ihdrChunk } = await import('/cardfiles/testPng.ts');
-    const { createEmptyCard } = await import('/model/card.ts');
-    const { stringifyJson } = await import('/model/json.ts');
-    const { toV3 } = await import('/model/layouts.ts');
-    window.cardBench = {
-      /** A PNG blob of about `bytes` bytes, without a card. */
-      portrait(bytes) {
-        const chunks = [ihdrChunk(2048, 2048)];
-        let left = bytes - 8 - 25 - 12;
-        let seed = 1;
-        while (left > 12) {
-          const n = Math.min(65536, left - 12);
-          chunks.push({ name: 'IDAT', data: benchRandomBytes(n, seed++) });
-          left -= n + 12;
-        }
-        chunks.push({ name: 'IEND', data: new Uint8Array(0) });
-        return new Blob([writePngChunks(chunks)], { type: 'image/png' });
-      },
-      /** "2.0 MB card": the size of the card's compact V3 JSON. */
-      label(card) {
-        return `${(new TextEncoder().encode(stringifyJson(toV3(card))).length / MiB).toFixed(1)} MB card`;
-      },
-      /** A card of about `bytes` bytes of compact JSON. */
-      card(bytes) {
-        const line = 'She walks the rainy streets of 夜桜 at night — “quietly”, humming. 🌧️\n';
-        const lineBytes = new TextEncoder().encode(JSON.stringify(line)).length - 2;
-        const greetings = Array.from({ length: 50 }, (_, i) => `Greeting ${i}: ${line.repeat(40)}`);
-        const base = { ...createEmptyCard(), name: 'Benchmark — 夜桜', alternate_greetings: greetings, tags: ['bench'] };
-        const used = new TextEncoder().encode(stringifyJson(base)).length;
-        const description = line.repeat(Math.max(0, Math.round((bytes - used) / lineBytes)));
-        return { ...base, description };
-      },
-    };
-  });
+  await page.evaluate(async (entry) => {
+    const { benchPortrait, benchCard, cardLabel } = await import(entry);
+    window.cardBench = { portrait: benchPortrait, card: benchCard, label: cardLabel };
+  }, BIG_PORTRAIT);
 }
 
 defineBenchmark({
@@ -177,5 +150,74 @@ defineBenchmark({
       await time('new Blob of 20 MB bytes', bytes.length, () => new Blob([bytes], { type: 'image/png' }));
       return rows;
     });
+  },
+});
+
+/**
+ * The calls of `cardfiles.bigPortrait` once each, as a user meets them: the first call in a fresh
+ * page (a new renderer), whose memory is not yet touched. Each case runs in `runs` fresh pages; the
+ * median counts.
+ */
+async function firstCallFigures(page, log, runs = 3) {
+  const browser = page.context().browser();
+  const cases = [
+    'blob.arrayBuffer()',
+    'readCardFromPng, previous way (whole file)',
+    'readCardFromPng, streamed',
+    'writeCardToPng, previous way (whole file)',
+    'writeCardToPng, streamed',
+    'writeCardToPng, previous way, then arrayBuffer()',
+    'writeCardToPng, streamed, then arrayBuffer()',
+  ];
+  const rows = [];
+  for (const name of cases) {
+    log(name);
+    const samples = [];
+    let bytes = 0;
+    for (let r = 0; r < runs; r++) {
+      const context = await browser.newContext();
+      const fresh = await context.newPage();
+      await fresh.goto(page.url());
+      const result = await fresh.evaluate(
+        async ({ name, entry }) => {
+          const { readCardFromPng, writeCardToPng } = await import('/cardfiles/pngCard.ts');
+          const { benchCard, benchPortrait, previousRead, previousWrite } = await import(entry);
+          const card = benchCard(2 * 1024 * 1024);
+          const portrait = benchPortrait(23 * 1024 * 1024);
+          const file = await writeCardToPng(portrait, card, 'v3');
+          const calls = {
+            'blob.arrayBuffer()': () => file.arrayBuffer(),
+            'readCardFromPng, previous way (whole file)': () => previousRead(file),
+            'readCardFromPng, streamed': () => readCardFromPng(file),
+            'writeCardToPng, previous way (whole file)': () => previousWrite(portrait, card),
+            'writeCardToPng, streamed': () => writeCardToPng(portrait, card, 'v3'),
+            'writeCardToPng, previous way, then arrayBuffer()': async () => (await previousWrite(portrait, card)).arrayBuffer(),
+            'writeCardToPng, streamed, then arrayBuffer()': async () => (await writeCardToPng(portrait, card, 'v3')).arrayBuffer(),
+          };
+          const t0 = performance.now();
+          await calls[name]();
+          return { ms: performance.now() - t0, bytes: (name.startsWith('write') ? portrait : file).size };
+        },
+        { name, entry: BIG_PORTRAIT },
+      );
+      await context.close();
+      samples.push(result.ms);
+      bytes = result.bytes;
+    }
+    samples.sort((a, b) => a - b);
+    rows.push({ case: `first call in a fresh page: ${name}`, bytes, ms: samples[samples.length >> 1] });
+  }
+  return rows;
+}
+
+defineBenchmark({
+  name: 'cardfiles.bigPortrait',
+  description:
+    'a 23 MB portrait carrying a 2 MB card: the card calls beside the plain reads a read must beat, and the previous whole-file way; ' +
+    'repeated (warm memory) and as first calls in fresh pages',
+  async run({ page, log }) {
+    const warm = await page.evaluate(async (entry) => (await import(entry)).measureBigPortrait(), BIG_PORTRAIT);
+    log('first calls in fresh pages');
+    return [...warm, ...(await firstCallFigures(page, log))];
   },
 });
