@@ -10,6 +10,9 @@
 //                           scripted_services.h)
 //   --fail-context[=TEXT]   make building the application context fail
 //   --fail-thread           make creating the start-up thread fail
+//   --event-log=FILE        append "notice<TAB>text" for every message the shell shows the user
+//                           and "open<TAB>address" for every link it would hand to the desktop's
+//                           browser (which it then does not do)
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -52,6 +55,8 @@ int main(int argc, char** argv) {
       options.fail_context = value;
     } else if (take(arg, "--data-dir", value)) {
       use_data_dir(value);
+    } else if (take(arg, "--event-log", value)) {
+      options.event_log = value;
     } else if (take(arg, "--dialog-answer", value)) {
       options.dialog_answers.push_back(value);
     } else {

@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 #include <set>
 
+#include "answer_once.h"
 #include "args.h"
 #include "assets.h"
 #include "bridge_protocol.h"
@@ -39,24 +40,6 @@ bool same_key(std::string_view given, std::string_view expected) {
 // commands.
 const std::set<std::string, std::less<>> kServices = {
     "app", "dialog", "event", "fs", "image", "menu", "path", "resources", "webview", "window", "__QUORVEL_CHANNEL__"};
-
-// Answers exactly once, however often it is called.
-class Once {
- public:
-  explicit Once(Reply reply) : state_(std::make_shared<State>(State{std::move(reply), false})) {}
-  void operator()(BridgeAnswer answer) const {
-    if (state_->done) return;
-    state_->done = true;
-    state_->reply(std::move(answer));
-  }
-
- private:
-  struct State {
-    Reply reply;
-    bool done;
-  };
-  std::shared_ptr<State> state_;
-};
 
 }  // namespace
 
@@ -94,7 +77,7 @@ Bridge::Bridge(const AppContext& context, FileScope& scope, NativeServices& nati
     : context_(context), scope_(scope), native_(native), key_(std::move(key)) {}
 
 void Bridge::handle(BridgeRequest request, Reply reply_fn) {
-  Once reply(std::move(reply_fn));
+  AnswerOnce<BridgeAnswer> reply(std::move(reply_fn));
   try {
     std::map<std::string, std::string> headers;
     for (auto& [name, value] : request.headers) headers[lower(name)] = std::move(value);

@@ -226,7 +226,18 @@ describe('the command bridge', () => {
           const descriptor = Object.create(null);
           descriptor.configurable = true;
           descriptor.get = function () { look(this, 'get ' + String(name)); return undefined; };
-          descriptor.set = function (value) { leaked.push('set ' + String(name) + ': ' + String(value)); };
+          // A set reaches here for any object without the member of its own; the page's own code
+          // sets such members too, so behave like a plain assignment after looking.
+          descriptor.set = function (value) {
+            if (name === keyHeader) leaked.push('set ' + name + ': ' + String(value));
+            look(this, 'set ' + String(name));
+            const own = Object.create(null);
+            own.value = value;
+            own.writable = true;
+            own.enumerable = true;
+            own.configurable = true;
+            Object.defineProperty(this, name, own);
+          };
           return descriptor;
         };
         for (const name of names) Object.defineProperty(Object.prototype, name, trap(name));
