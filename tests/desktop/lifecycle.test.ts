@@ -11,6 +11,7 @@ import {
   appDataDir,
   closeWindow,
   eventLog,
+  findWindows,
   launch,
   pressKey,
   tempDir,
@@ -160,6 +161,20 @@ describe('closing the window right after a change', () => {
       await session.end();
     }
     expect(await until('the stored record', () => storedAutosave(dataDir))).toMatchObject({ version: 'v1' });
+  });
+});
+
+describe('closing the window while the page does not answer', () => {
+  it('closes anyway once the short wait for the page is over', async () => {
+    const session = await open(tempDir('close-stuck'));
+    try {
+      // A page that never returns from its "pagehide" handler.
+      await session.execute(`window.addEventListener('pagehide', () => { for (;;) {} });`);
+      await closeWindow(await waitForWindow());
+      await until('the window to go', async () => ((await findWindows()).length === 0 ? true : undefined));
+    } finally {
+      await session.end();
+    }
   });
 });
 
