@@ -151,11 +151,14 @@ bool record_event([[maybe_unused]] const std::string& log, [[maybe_unused]] std:
 #endif
 }
 
+constexpr std::string_view kDownloadDialogTitle = "Save download";
+
 // A download the page started: the save dialog in the Downloads folder with the page's name
 // proposed (the dialog asks before it replaces a file), then the shell writes the file itself.
 void save_download(NativeServices& native, const Notify& notify, const std::string& received,
                    const std::string& suggested) {
   SaveDialogRequest request;
+  request.title = std::string(kDownloadDialogTitle);
   request.proposed_name = download_file_name(suggested);
   if (auto downloads = native.known_folder(protocol::kDirectoryDownload)) request.start_folder = *downloads;
   request.can_create_directories = true;

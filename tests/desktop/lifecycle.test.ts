@@ -15,9 +15,11 @@ import {
   launch,
   pressKey,
   tempDir,
+  typeText,
   waitForTitled,
   waitForWindow,
   webProcessesOf,
+  windowGeometry,
 } from './shell';
 import { useShellSessions } from './session';
 import type { Session } from './webdriver';
@@ -253,6 +255,48 @@ describe('downloads the page starts', () => {
       expect(readdirSync(folder)).toEqual(['bio-export.json']);
       // Nothing is left behind in the shell's own download folder either.
       expect(filesBelow(join(dataDir, 'cache')).filter((f) => f.includes('/downloads/'))).toEqual([]);
+    } finally {
+      await session.end();
+    }
+  });
+
+  it('ask before replacing a file, in the toolkit save dialog', async () => {
+    const dataDir = tempDir('download-ask');
+    const target = join(tempDir('download-ask-target'), 'bio-export.json');
+    writeFileSync(target, 'kept until the user says replace');
+    const session = await open(dataDir);
+    // Visible windows of a real size (the toolkit keeps 1 by 1 helper windows too).
+    const windows = async (): Promise<string[]> => {
+      const { stdout } = await run('xdotool', ['search', '--onlyvisible', '--name', '']).catch(() => ({ stdout: '' }));
+      const sized = await Promise.all(
+        stdout
+          .split('\n')
+          .filter((id) => id.trim() !== '')
+          .map(async (id) => {
+            const { width } = await windowGeometry(id).catch(() => ({ width: 0 }));
+            return width > 1 ? id : undefined;
+          }),
+      );
+      return sized.filter((id): id is string => id !== undefined);
+    };
+    const newWindow = async (known: readonly string[]): Promise<string> =>
+      until('a new dialog', async () => (await windows()).find((id) => !known.includes(id)));
+    try {
+      await session.execute(startDownload, 'bio-export.json', '{"bio":"new"}');
+      const chooser = await waitForTitled('Save download');
+      const before = (await windows()).filter((id) => id !== chooser);
+      await pressKey(chooser, 'ctrl+a');
+      await typeText(target);
+      await pressKey(chooser, 'Return');
+      // The question: Escape keeps the file and returns to the chooser.
+      const question = await newWindow([...before, chooser]);
+      await pressKey(question, 'Escape');
+      await sleep(500);
+      expect(readFileSync(target, 'utf8')).toBe('kept until the user says replace');
+      // Asked again and answered with its default, Replace: the file is written.
+      await pressKey(chooser, 'Return');
+      await pressKey(await newWindow([...before, chooser]), 'Return');
+      await until('the replaced file', () => (readFileSync(target, 'utf8') === '{"bio":"new"}' ? true : undefined));
     } finally {
       await session.end();
     }
