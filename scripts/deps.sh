@@ -8,7 +8,7 @@ packages=(
   build-essential cmake pkg-config git ca-certificates clang-format
   libgtk-3-dev libwebkit2gtk-4.1-dev webkit2gtk-driver
   libbrotli-dev nlohmann-json3-dev libgtest-dev
-  chromium xvfb xauth xdotool imagemagick pngcheck
+  chromium xvfb xauth xdotool imagemagick pngcheck sqlite3
   fonts-dejavu-core
 )
 missing=()
