@@ -253,6 +253,9 @@ void Bridge::dispatch(Call& call, const Reply& reply) {
             if (!path) return reply(ok_answer("null"));
             if (!is_valid_utf8(*path)) return refuse_unusable(*path, true);
             scope_.allow_directory(*path, recursive);
+            // Writes are checked on where they really land: a folder reached through a link is
+            // granted at its real location as well.
+            if (auto real = real_folder(*path); real && *real != *path) scope_.allow_directory(*real, recursive);
             reply(ok_answer(dump(Json(*path))));
           });
         });
@@ -270,6 +273,7 @@ void Bridge::dispatch(Call& call, const Reply& reply) {
             if (!is_valid_utf8(path)) return refuse_unusable(path, false);
             auto grant = [this, reply, path] {
               scope_.allow_file(path);
+              if (auto real = real_file(path); real && *real != path) scope_.allow_file(*real);
               reply(ok_answer(dump(Json(path))));
             };
             auto question = replace_question(*chosen, path, entry_exists_on_disk, context_.package.name);

@@ -48,11 +48,7 @@ void PersistedScope::setup() {
   scope_.protect_file(path);
   std::error_code error;
   if (file_.has_parent_path()) std::filesystem::create_directories(file_.parent_path(), error);
-  auto [folder, name] = split_folder(normalize_path(path));
-  if (auto opened = OpenFolder::open(folder); opened.index() == 0) {
-    std::string real = std::get<0>(opened).real_child(name);
-    if (real != normalize_path(path)) scope_.forbid_file(real);
-  }
+  if (auto real = real_file(normalize_path(path)); real && *real != normalize_path(path)) scope_.forbid_file(*real);
 
   std::ifstream in(file_, std::ios::binary);
   if (in) {

@@ -122,6 +122,20 @@ std::variant<RealTarget, int> locate(const std::string& path) {
   return target;
 }
 
+std::optional<std::string> real_folder(const std::string& path) {
+  auto folder = OpenFolder::open(path);
+  if (folder.index() == 1) return std::nullopt;
+  return std::get<0>(folder).real();
+}
+
+std::optional<std::string> real_file(const std::string& path) {
+  auto [folder_path, name] = split_folder(path);
+  if (name.empty()) return std::nullopt;
+  auto folder = OpenFolder::open(folder_path);
+  if (folder.index() == 1) return std::nullopt;
+  return std::get<0>(folder).real_child(name);
+}
+
 bool same_file(const struct ::stat& entry, const std::string& path) {
   struct ::stat other {};
   return ::stat(path.c_str(), &other) == 0 && same_identity(entry, other);

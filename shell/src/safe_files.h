@@ -60,6 +60,11 @@ struct RealTarget {
 };
 std::variant<RealTarget, int> locate(const std::string& path);
 
+// The real location of a folder, or of a file through its folder (the file itself need not be
+// there, and a link as its name is not followed). Nothing when the folder cannot be opened.
+std::optional<std::string> real_folder(const std::string& path);
+std::optional<std::string> real_file(const std::string& path);
+
 // Whether `entry` is the same file (device and inode) as the file at `path` now.
 bool same_file(const struct ::stat& entry, const std::string& path);
 
