@@ -118,6 +118,20 @@ std::variant<PreparedWrite, std::string> prepare_write(const std::map<std::strin
                        json_body,       std::move(body)};
 }
 
+std::variant<std::optional<std::vector<std::uint8_t>>, std::string> decode_write_body(
+    bool json_body, std::span<const std::uint8_t> body) {
+  if (!json_body) return std::optional<std::vector<std::uint8_t>>();
+  auto doc = nlohmann::json::parse(body.begin(), body.end(), nullptr, false);
+  if (doc.is_discarded() || !doc.is_array()) return std::string("unexpected invoke body");
+  std::vector<std::uint8_t> bytes;
+  bytes.reserve(doc.size());
+  for (const auto& item : doc) {
+    if (!item.is_number_unsigned() || item.get<std::uint64_t>() > 255) return std::string("unexpected invoke body");
+    bytes.push_back(std::uint8_t(item.get<std::uint64_t>()));
+  }
+  return std::optional<std::vector<std::uint8_t>>(std::move(bytes));
+}
+
 std::optional<std::string> perform_write(const PreparedWrite& write, const FileScope& scope) {
   auto open_error = [&](std::string_view reason) {
     return "failed to open file at path: " + write.path + " with error: " + std::string(reason);
@@ -126,18 +140,10 @@ std::optional<std::string> perform_write(const PreparedWrite& write, const FileS
     return "failed to write bytes to file at path: " + write.path + " with error: " + std::string(reason);
   };
 
-  std::vector<std::uint8_t> decoded;
-  std::span<const std::uint8_t> bytes = write.body;
-  if (write.json_body) {
-    auto doc = nlohmann::json::parse(write.body.begin(), write.body.end(), nullptr, false);
-    if (doc.is_discarded() || !doc.is_array()) return std::string("unexpected invoke body");
-    decoded.reserve(doc.size());
-    for (const auto& item : doc) {
-      if (!item.is_number_unsigned() || item.get<std::uint64_t>() > 255) return std::string("unexpected invoke body");
-      decoded.push_back(std::uint8_t(item.get<std::uint64_t>()));
-    }
-    bytes = decoded;
-  }
+  auto decoded = decode_write_body(write.json_body, write.body);
+  if (decoded.index() == 1) return std::get<1>(std::move(decoded));
+  const auto& owned = std::get<0>(decoded);
+  std::span<const std::uint8_t> bytes = owned ? std::span<const std::uint8_t>(*owned) : write.body;
   if (has_nul(write.target)) return open_error(kNulError);
 
   auto located = locate(write.target);

@@ -44,6 +44,11 @@ std::variant<PreparedWrite, std::string> prepare_write(const std::map<std::strin
                                                        bool json_body, std::vector<std::uint8_t> body,
                                                        const FileScope& scope, const KnownFolder& known_folder);
 
+// The bytes of a write's body: raw bytes stay where they are (nothing), a JSON array of byte
+// numbers is decoded; anything else is the error "unexpected invoke body".
+std::variant<std::optional<std::vector<std::uint8_t>>, std::string> decode_write_body(
+    bool json_body, std::span<const std::uint8_t> body);
+
 // Decodes the body, checks the scope again on the real location (links in the folder part
 // resolved; a link as the last component, or a protected file under any name, is refused), then
 // replaces the file atomically (append writes in place). Writes to one file run one at a time.
