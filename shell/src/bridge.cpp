@@ -6,6 +6,7 @@
 #include <set>
 
 #include "args.h"
+#include "ascii.h"
 #include "assets.h"
 #include "bridge_protocol.h"
 #include "fs_service.h"
@@ -22,11 +23,6 @@ std::string dump(const Json& value) { return value.dump(-1, ' ', false, Json::er
 std::vector<std::pair<std::string, std::string>> answer_headers() {
   return {{"Content-Type", std::string(protocol::kJsonContentType)},
           {"Access-Control-Allow-Origin", std::string(protocol::kPageOrigin)}};
-}
-
-std::string lower(std::string text) {
-  for (auto& c : text) c = char(std::tolower(static_cast<unsigned char>(c)));
-  return text;
 }
 
 bool same_key(std::string_view given, std::string_view expected) {
@@ -133,9 +129,9 @@ void Bridge::handle(BridgeRequest request, Reply reply_fn) {
   Once reply(std::move(reply_fn));
   try {
     std::map<std::string, std::string> headers;
-    for (auto& [name, value] : request.headers) headers[lower(name)] = std::move(value);
+    for (auto& [name, value] : request.headers) headers[ascii_lower(name)] = std::move(value);
 
-    if (lower(request.method) == "options") {
+    if (ascii_lower(request.method) == "options") {
       BridgeAnswer answer{204,
                           "",
                           {{"Access-Control-Allow-Origin", std::string(protocol::kPageOrigin)},
@@ -146,7 +142,7 @@ void Bridge::handle(BridgeRequest request, Reply reply_fn) {
       return;
     }
 
-    auto given_key = headers.find(lower(std::string(protocol::kKeyHeader)));
+    auto given_key = headers.find(ascii_lower(protocol::kKeyHeader));
     if (given_key == headers.end() || !same_key(given_key->second, key_)) {
       reply(error_answer(protocol::kBadKeyText, protocol::kStatusBadKey));
       return;
@@ -179,7 +175,7 @@ void Bridge::handle(BridgeRequest request, Reply reply_fn) {
     }
 
     auto type = headers.find("content-type");
-    std::string content_type = type == headers.end() ? "" : lower(type->second);
+    std::string content_type = type == headers.end() ? "" : ascii_lower(type->second);
     call.json_body = content_type.substr(0, content_type.find(';')) == protocol::kJsonContentType;
     call.body = std::move(request.body);
     call.headers = std::move(headers);

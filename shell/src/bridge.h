@@ -70,8 +70,6 @@ class Bridge {
   // Answers one request through `reply`, exactly once, now or later.
   void handle(BridgeRequest request, Reply reply);
 
-  const std::string& key() const { return key_; }
-
  private:
   struct Call;
   void dispatch(Call& call, const Reply& reply);

@@ -4,6 +4,7 @@
 #include <system_error>
 
 #include "args.h"
+#include "ascii.h"
 #include "assets.h"
 
 namespace quorvel {
@@ -151,8 +152,7 @@ MessageBoxRequest decode_message_box(const nlohmann::json& payload, std::string_
   request.message = args.required_string("message");
   request.title = args.optional_string("title").value_or(std::string(default_title));
   if (auto kind = args.optional_string("kind")) {
-    std::string lower = *kind;
-    for (auto& c : lower) c = char(std::tolower(static_cast<unsigned char>(c)));
+    const std::string lower = ascii_lower(*kind);
     if (lower == "warning")
       request.icon = MessageIcon::Warning;
     else if (lower == "error")
