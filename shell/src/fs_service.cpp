@@ -172,26 +172,12 @@ std::optional<std::string> perform_write(const PreparedWrite& write, const FileS
     if (options.create || options.create_new) flags |= O_CREAT;
     if (options.create_new) flags |= O_EXCL;
     mode_t mode = options.mode ? mode_t(*options.mode) : mode_t(0666);
-    int fd;
-    do {
-      fd = ::openat(target.folder.fd(), target.name.c_str(), flags, mode);
-    } while (fd < 0 && errno == EINTR);
+    int fd = open_at(target.folder.fd(), target.name, flags, mode);
     if (fd < 0) return open_error(os_error_text(errno));
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-      ssize_t wrote = ::write(fd, bytes.data() + done, bytes.size() - done);
-      if (wrote < 0) {
-        if (errno == EINTR) continue;
-        int code = errno;
-        ::close(fd);
-        return write_error(os_error_text(code));
-      }
-      done += std::size_t(wrote);
-    }
-    int synced = ::fsync(fd);
-    int code = errno;
+    int code = write_all(fd, bytes);
+    if (code == 0 && ::fsync(fd) != 0) code = errno;
     ::close(fd);
-    if (synced != 0) return write_error(os_error_text(code));
+    if (code != 0) return write_error(os_error_text(code));
     return std::nullopt;
   }
 

@@ -17,14 +17,6 @@
 namespace quorvel {
 namespace {
 
-int retry_open(const auto& call) {
-  int fd;
-  do {
-    fd = call();
-  } while (fd < 0 && errno == EINTR);
-  return fd;
-}
-
 // The real location of an open descriptor; empty when the system cannot tell.
 std::string descriptor_path(int fd) {
   char link[64];
@@ -51,12 +43,33 @@ std::string temporary_name() {
 
 }  // namespace
 
+int open_at(int folder, const std::string& name, int flags, mode_t mode) {
+  int fd;
+  do {
+    fd = ::openat(folder, name.c_str(), flags, mode);
+  } while (fd < 0 && errno == EINTR);
+  return fd;
+}
+
+int write_all(int fd, std::span<const std::uint8_t> bytes) {
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    ssize_t wrote = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (wrote < 0) {
+      if (errno == EINTR) continue;
+      return errno;
+    }
+    done += std::size_t(wrote);
+  }
+  return 0;
+}
+
 std::string os_error_text(int code) {
   return std::string(std::strerror(code)) + " (os error " + std::to_string(code) + ")";
 }
 
 std::variant<OpenFolder, int> OpenFolder::open(const std::string& path) {
-  int fd = retry_open([&] { return ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); });
+  int fd = open_at(AT_FDCWD, path, O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
   if (fd < 0) return errno;
   std::string real = descriptor_path(fd);
   if (real.empty()) {
@@ -149,10 +162,7 @@ std::optional<FileError> replace_file(const OpenFolder& folder, const std::strin
   int fd = -1;
   for (int attempt = 0; attempt < 8 && fd < 0; ++attempt) {
     temp = temporary_name();
-    fd = retry_open([&] {
-      return ::openat(dir, temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                      options.keep ? 0600 : mode);
-    });
+    fd = open_at(dir, temp, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, options.keep ? 0600 : mode);
     if (fd < 0 && errno != EEXIST) break;
   }
   if (fd < 0) return FileError{FileError::Stage::Open, os_error_text(errno)};
@@ -173,15 +183,7 @@ std::optional<FileError> replace_file(const OpenFolder& folder, const std::strin
     }
     if (::fchmod(fd, mode) != 0) return fail(errno);
   }
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    ssize_t wrote = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (wrote < 0) {
-      if (errno == EINTR) continue;
-      return fail(errno);
-    }
-    done += std::size_t(wrote);
-  }
+  if (int code = write_all(fd, bytes); code != 0) return fail(code);
   if (::fsync(fd) != 0) return fail(errno);
   int closed = ::close(fd);
   fd = -1;

@@ -68,6 +68,11 @@ std::optional<std::string> real_file(const std::string& path);
 // Whether `entry` is the same file (device and inode) as the file at `path` now.
 bool same_file(const struct ::stat& entry, const std::string& path);
 
+// open()/openat() that goes on after an interrupted call; the descriptor, or -1 with errno set.
+int open_at(int folder, const std::string& name, int flags, mode_t mode);
+// Writes every byte; 0, or the system's error number.
+int write_all(int fd, std::span<const std::uint8_t> bytes);
+
 struct FileError {
   enum class Stage { Open, Write } stage;
   std::string reason;  // the system's error text
