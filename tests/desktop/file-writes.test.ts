@@ -118,7 +118,8 @@ describe('replacing a file', () => {
         { options: { directory: true, multiple: false } });`);
       const sizes = await session.run<number[]>(
         `const [path] = args;
-         const sizes = Array.from({ length: 12 }, (_, i) => 2_000_000 + i * 4099);
+         // Later writes are shorter: a write that truncates in place would leave a longer one's tail.
+         const sizes = Array.from({ length: 12 }, (_, i) => 4_000_000 - i * 100_003);
          await Promise.all(sizes.map((size, i) => window.__QUORVEL_BRIDGE__.invoke('plugin:fs|write_file',
            new Uint8Array(size).fill(65 + i), { path: encodeURIComponent(path), options: '{}' })));
          return sizes;`,
