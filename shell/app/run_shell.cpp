@@ -2,6 +2,7 @@
 
 #include <pthread.h>
 
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -14,6 +15,7 @@
 #include <string>
 #include <string_view>
 #include <system_error>
+#include <type_traits>
 #include <utility>
 
 #include "app_context.h"
@@ -25,6 +27,7 @@
 #include "native_services.h"
 #include "platform.h"
 #include "random.h"
+#include "safe_files.h"
 #include "scope.h"
 #include "shell_files.h"
 
@@ -43,6 +46,8 @@ constexpr int kFatalExitCode = 101;
 constexpr std::size_t kStartupStackBytes = 8 * 1024 * 1024;
 // Linux keeps 15 characters of a thread's name.
 constexpr const char* kStartupThreadName = "quorvel-context";
+// How long file writes still running at exit may take before the process ends regardless.
+constexpr std::chrono::seconds kPendingWritesLimit{5};
 
 struct LaunchSwitches {
   platform::TestSeams seams;
@@ -100,25 +105,19 @@ AppContext build_context(std::size_t stack_bytes, const std::optional<std::strin
   return std::move(*work.context);
 }
 
-platform::HttpAnswer to_platform(HttpAnswer answer) {
+// A page answer (bytes) or a bridge answer (text) as the host sends it.
+template <typename Answer>
+platform::HttpAnswer to_platform(Answer answer) {
   platform::HttpAnswer out;
   out.status = answer.status;
   for (auto& [name, value] : answer.headers) {
     if (strcasecmp(name.c_str(), "Content-Type") == 0) out.content_type = value;
     out.headers.emplace_back(std::move(name), std::move(value));
   }
-  out.body.assign(answer.body.begin(), answer.body.end());
-  return out;
-}
-
-platform::HttpAnswer to_platform(BridgeAnswer answer) {
-  platform::HttpAnswer out;
-  out.status = answer.status;
-  for (auto& [name, value] : answer.headers) {
-    if (strcasecmp(name.c_str(), "Content-Type") == 0) out.content_type = value;
-    out.headers.emplace_back(std::move(name), std::move(value));
-  }
-  out.body = std::move(answer.body);
+  if constexpr (std::is_same_v<decltype(answer.body), std::string>)
+    out.body = std::move(answer.body);
+  else
+    out.body.assign(answer.body.begin(), answer.body.end());
   return out;
 }
 
@@ -127,7 +126,8 @@ BridgeRequest to_bridge(platform::BridgeCall call, const std::string& window_lab
   request.method = std::move(call.method);
   request.url = std::move(call.uri);
   for (auto& [name, value] : call.headers) request.headers[name] = std::move(value);
-  request.body.assign(call.body.begin(), call.body.end());
+  request.body = std::move(call.body);
+  request.body_error = std::move(call.body_error);
   request.window_label = window_label;
   request.webview_label = window_label;
   request.page_url = std::move(call.page_url);
@@ -274,8 +274,9 @@ void save_download(NativeServices& native, const Notify& notify, const std::stri
 #endif
   bridge = std::make_unique<Bridge>(context, scope, *native, key);
 
-  // 5. The event loop, until the window is closed.
+  // 5. The event loop, until the window is closed; then the writes still running may finish.
   const int exit_code = host.run();
+  pending_writes().finish(kPendingWritesLimit);
   std::fflush(stdout);
   std::exit(exit_code);
 }

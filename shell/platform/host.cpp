@@ -13,9 +13,11 @@
 #include <string_view>
 #include <thread>
 #include <utility>
+#include <variant>
 #include <vector>
 
 #include "answer_once.h"
+#include "bridge.h"
 #include "gobject_ptr.h"
 #include "icon.h"
 #include "main_loop.h"
@@ -42,19 +44,27 @@ std::string join_path(const char* base, const std::string& leaf) {
   return joined.get();
 }
 
-// Reads a request body stream to its end.
-std::string read_all(GInputStream* stream) {
-  std::string out;
-  if (stream == nullptr) return out;
-  char buffer[16384];
-  for (;;) {
-    ErrorSlot error;
-    gssize n = g_input_stream_read(stream, buffer, sizeof buffer, nullptr, error.out());
-    if (n < 0) throw std::runtime_error(std::string("reading the request body failed: ") + error.message());
-    if (n == 0) break;
-    out.append(buffer, static_cast<size_t>(n));
+// Reads a request body stream to its end into one buffer. Runs on a worker thread.
+std::variant<std::vector<std::uint8_t>, std::string> read_body(GInputStream* stream) {
+  std::optional<std::uint64_t> size;
+  if (G_IS_SEEKABLE(stream) && g_seekable_can_seek(G_SEEKABLE(stream))) {
+    // The engine hands the body over in memory: its size is known without reading it.
+    GSeekable* seekable = G_SEEKABLE(stream);
+    const goffset start = g_seekable_tell(seekable);
+    if (g_seekable_seek(seekable, 0, G_SEEK_END, nullptr, nullptr)) {
+      const goffset end = g_seekable_tell(seekable);
+      if (g_seekable_seek(seekable, start, G_SEEK_SET, nullptr, nullptr) && end >= start)
+        size = static_cast<std::uint64_t>(end - start);
+    }
   }
-  return out;
+  return read_request_body(
+      [stream](std::uint8_t* into, std::size_t count) {
+        ErrorSlot error;
+        gssize n = g_input_stream_read(stream, into, count, nullptr, error.out());
+        if (n < 0) throw std::runtime_error(error.message());
+        return static_cast<std::size_t>(n);
+      },
+      size);
 }
 
 HeaderList headers_of(SoupMessageHeaders* headers) {
@@ -72,24 +82,6 @@ std::string header_value(const HeaderList& headers, const char* name) {
   for (const auto& [key, value] : headers)
     if (g_ascii_strcasecmp(key.c_str(), name) == 0) return value;
   return {};
-}
-
-// The text as a JSON string, for error answers.
-std::string json_string(std::string_view text) {
-  std::string out = "\"";
-  for (unsigned char c : text) {
-    if (c == '"' || c == '\\') {
-      out += '\\';
-      out += static_cast<char>(c);
-    } else if (c < 0x20) {
-      char escaped[8];
-      std::snprintf(escaped, sizeof escaped, "\\u%04x", c);
-      out += escaped;
-    } else {
-      out += static_cast<char>(c);
-    }
-  }
-  return out + "\"";
 }
 
 void finish(WebKitURISchemeRequest* request, HttpAnswer answer) {
@@ -201,15 +193,26 @@ void Host::Impl::on_bridge_request(WebKitURISchemeRequest* request, gpointer sel
     WebKitWebView* caller = webkit_uri_scheme_request_get_web_view(request);
     const char* page = caller != nullptr ? webkit_web_view_get_uri(caller) : nullptr;
     call.page_url = page != nullptr ? page : "";
-    auto body = adopt(webkit_uri_scheme_request_get_http_body(request));
-    try {
-      call.body = read_all(body.get());
-    } catch (const std::exception& e) {
-      // A call whose body cannot be read is answered as a failed call, not a failed program.
-      pending(HttpAnswer{400, "application/json", {}, json_string(e.what())});
+    // The body is read on a worker thread, so a large one never holds up the window; the call
+    // itself is handled back on the main thread.
+    std::shared_ptr<GInputStream> body(webkit_uri_scheme_request_get_http_body(request), GObjectUnref{});
+    if (!body) {
+      impl->config.handle_bridge(std::move(call), pending);
       return;
     }
-    impl->config.handle_bridge(std::move(call), pending);
+    auto shared_call = std::make_shared<BridgeCall>(std::move(call));
+    run_in_background(
+        [shared_call, stream = body.get()] {
+          auto read = read_body(stream);
+          if (read.index() == 0)
+            shared_call->body = std::get<0>(std::move(read));
+          else
+            shared_call->body_error = std::get<1>(std::move(read));
+        },
+        [impl, shared_call, body, pending]() mutable {
+          // `body` keeps the stream alive until here, and lets it go on the main thread.
+          guarded("handling a bridge call", [&] { impl->config.handle_bridge(std::move(*shared_call), pending); });
+        });
   });
 }
 

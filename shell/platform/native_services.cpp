@@ -80,7 +80,6 @@ std::string extension_pattern(const std::string& extension) {
 // as cancelled) and lets go of the chooser afterwards.
 struct ChooserState {
   GObjectPtr<GtkFileChooserNative> chooser;
-  std::optional<std::string> default_extension;
   AnswerOnce<std::optional<std::string>, std::optional<std::string>> done;
 };
 
@@ -94,7 +93,7 @@ void on_chooser_response(GtkNativeDialog* dialog, gint response, gpointer data) 
       if (!file) {
         state->done(std::nullopt, std::string("the chosen location is not a local file"));
       } else {
-        state->done(apply_default_extension(file.get(), state->default_extension), std::nullopt);
+        state->done(std::string(file.get()), std::nullopt);
       }
     }
   });
@@ -109,8 +108,7 @@ void free_chooser_state(gpointer data, GClosure*) noexcept {
 
 void show_chooser(GtkWindow* parent, GtkFileChooserAction action, const std::optional<std::string>& title,
                   const std::optional<std::string>& folder, const std::string& name,
-                  const std::vector<FileFilter>& filters, const std::optional<bool>& can_create,
-                  std::optional<std::string> default_extension, PathDone done) {
+                  const std::vector<FileFilter>& filters, const std::optional<bool>& can_create, PathDone done) {
   const char* shown_title = title ? title->c_str() : nullptr;
   auto chooser = adopt(gtk_file_chooser_native_new(shown_title, parent, action, nullptr, nullptr));
   if (!chooser) {
@@ -133,7 +131,7 @@ void show_chooser(GtkWindow* parent, GtkFileChooserAction action, const std::opt
     gtk_file_chooser_add_filter(as_chooser, gtk_filter);
   }
 
-  auto state = std::make_unique<ChooserState>(GObjectPtr<GtkFileChooserNative>(), std::move(default_extension),
+  auto state = std::make_unique<ChooserState>(GObjectPtr<GtkFileChooserNative>(),
                                               AnswerOnce<std::optional<std::string>, std::optional<std::string>>(
                                                   std::move(done), {std::nullopt, std::nullopt}));
   GtkNativeDialog* native = GTK_NATIVE_DIALOG(chooser.get());
@@ -174,13 +172,12 @@ void DesktopServices::message_box(const MessageBoxRequest& request, std::functio
 
 void DesktopServices::pick_folder(const FolderPickerRequest& request, PathDone done) {
   show_chooser(gtk_window_of(host_.window()), GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER, request.title,
-               request.start_folder, {}, {}, request.can_create_directories, std::nullopt, std::move(done));
+               request.start_folder, {}, {}, request.can_create_directories, std::move(done));
 }
 
 void DesktopServices::save_file(const SaveDialogRequest& request, PathDone done) {
   show_chooser(gtk_window_of(host_.window()), GTK_FILE_CHOOSER_ACTION_SAVE, request.title, request.start_folder,
-               request.proposed_name, request.filters, request.can_create_directories, request.default_extension,
-               std::move(done));
+               request.proposed_name, request.filters, request.can_create_directories, std::move(done));
 }
 
 std::optional<std::string> DesktopServices::known_folder(int directory) {

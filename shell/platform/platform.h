@@ -2,8 +2,10 @@
 // This header is plain C++ so that app/ can drive the host without seeing GTK or WebKit.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -20,13 +22,14 @@ struct HttpAnswer {
   std::string body;  // raw bytes
 };
 
-// One request of the page to the bridge scheme, body read in full.
+// One request of the page to the bridge scheme, body read in full (off the main thread).
 struct BridgeCall {
   std::string method;
   std::string uri;
   HeaderList headers;
-  std::string body;      // raw bytes
-  std::string page_url;  // the calling web view's current address
+  std::vector<std::uint8_t> body;         // raw bytes
+  std::optional<std::string> body_error;  // why the body could not be read
+  std::string page_url;                   // the calling web view's current address
 };
 
 // Called once per bridge call; may be called later, but only on the main thread.

@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "ascii.h"
 #include "bridge_protocol.h"
 
 namespace quorvel {
@@ -116,9 +117,7 @@ std::string bridge_startup_script(std::string_view key) {
   std::string script(kBridgeScript);
   replace_all(script, "@FLAG@", js_string(protocol::kDesktopFlag));
   replace_all(script, "@BRIDGE@", js_string(protocol::kBridgeObject));
-  std::string lower_key_header(protocol::kKeyHeader);
-  for (auto& c : lower_key_header) c = char(std::tolower(static_cast<unsigned char>(c)));
-  replace_all(script, "@KEY_HEADER_LOWER@", js_string(lower_key_header));
+  replace_all(script, "@KEY_HEADER_LOWER@", js_string(ascii_lower(protocol::kKeyHeader)));
   replace_all(script, "@KEY_HEADER@", js_string(protocol::kKeyHeader));
   replace_all(script, "@BYTES_TYPE@", js_string(protocol::kBytesContentType));
   replace_all(script, "@JSON_TYPE@", js_string(protocol::kJsonContentType));

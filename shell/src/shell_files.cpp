@@ -1,69 +1,39 @@
 #include "shell_files.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
-#include <cstring>
+#include <cstdint>
 #include <fstream>
 #include <iterator>
+#include <span>
 #include <system_error>
 #include <vector>
 
+#include "safe_files.h"
+
 namespace quorvel {
-namespace {
-
 namespace fs = std::filesystem;
-
-std::string os_error(int code) { return std::generic_category().message(code); }
-
-// A name in `folder` that no other writer of this process or another picks at the same time.
-fs::path unique_sibling(const fs::path& folder, std::string_view stem) {
-  static std::atomic<unsigned> counter{0};
-  std::string name(1, '.');
-  name.append(stem).append(1, '.').append(std::to_string(getpid()));
-  name.append(1, '.').append(std::to_string(++counter)).append(".tmp");
-  return folder / name;
-}
-
-// Writes all bytes to a new file (never an existing one), flushed to the disk.
-std::optional<std::string> write_new_file(const fs::path& path, const std::vector<char>& bytes) {
-  int fd;
-  do {
-    fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
-  } while (fd < 0 && errno == EINTR);
-  if (fd < 0) return os_error(errno);
-  std::size_t done = 0;
-  int failure = 0;
-  while (done < bytes.size()) {
-    ssize_t wrote = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (wrote < 0) {
-      if (errno == EINTR) continue;
-      failure = errno;
-      break;
-    }
-    done += static_cast<std::size_t>(wrote);
-  }
-  if (failure == 0 && ::fsync(fd) != 0) failure = errno;
-  if (::close(fd) != 0 && failure == 0) failure = errno;
-  if (failure != 0) {
-    ::unlink(path.c_str());
-    return os_error(failure);
-  }
-  return std::nullopt;
-}
-
-}  // namespace
 
 std::optional<std::string> data_folder_problem(const fs::path& folder) {
   std::error_code error;
   fs::create_directories(folder, error);
   if (error) return error.message();
-  if (!fs::is_directory(folder, error)) return "it is not a folder";
-  const fs::path probe = unique_sibling(folder, "write-check");
-  if (auto failed = write_new_file(probe, {'o', 'k'})) return *failed;
-  if (::unlink(probe.c_str()) != 0) return os_error(errno);
+  auto opened = OpenFolder::open(folder.string());
+  if (opened.index() == 1) return os_error_text(std::get<1>(opened));
+  const OpenFolder& open = std::get<0>(opened);
+  // A probe file of this process's own, written, flushed and removed again.
+  const std::string probe = ".write-check." + std::to_string(::getpid());
+  const int fd = open_at(open.fd(), probe, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (fd < 0) return os_error_text(errno);
+  const std::uint8_t byte = '.';
+  int code = write_all(fd, std::span<const std::uint8_t>(&byte, 1));
+  if (code == 0 && ::fsync(fd) != 0) code = errno;
+  ::close(fd);
+  if (::unlinkat(open.fd(), probe.c_str(), 0) != 0 && code == 0) code = errno;
+  if (code != 0) return os_error_text(code);
   return std::nullopt;
 }
 
@@ -85,27 +55,30 @@ std::string download_file_name(std::string_view suggested) {
 }
 
 std::optional<std::string> keep_download(const fs::path& received, const fs::path& target) {
-  std::vector<char> bytes;
+  std::vector<std::uint8_t> bytes;
   {
     std::ifstream in(received, std::ios::binary);
-    if (!in) {
-      std::error_code ignored;
-      fs::remove(received, ignored);
-      return "the downloaded data could not be read";
-    }
-    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    if (in) bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    const bool read = static_cast<bool>(in) || in.eof();
+    std::error_code ignored;
+    fs::remove(received, ignored);
+    if (!read) return "the downloaded data could not be read";
   }
-  std::error_code ignored;
-  fs::remove(received, ignored);
 
-  const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
-  const fs::path temporary = unique_sibling(folder, target.filename().string());
-  if (auto failed = write_new_file(temporary, bytes)) return *failed;
-  if (::rename(temporary.c_str(), target.c_str()) != 0) {
-    const int code = errno;
-    ::unlink(temporary.c_str());
-    return os_error(code);
-  }
+  // The file service's own way of replacing a file: through its real folder, never through a
+  // link as its name, one write to a path at a time, and counted among the writes the process
+  // lets finish before it ends.
+  auto located = locate(target.string());
+  if (located.index() == 1) return os_error_text(std::get<1>(located));
+  RealTarget& where = std::get<0>(located);
+  PathLock lock(where.real);
+  auto ticket = pending_writes().begin();
+  struct ::stat entry {};
+  const bool exists = ::fstatat(where.folder.fd(), where.name.c_str(), &entry, AT_SYMLINK_NOFOLLOW) == 0;
+  if (exists && !S_ISREG(entry.st_mode)) return "the chosen path is not a regular file";
+  ReplaceOptions options;
+  if (exists) options.keep = &entry;
+  if (auto failed = replace_file(where.folder, where.name, bytes, options)) return failed->reason;
   return std::nullopt;
 }
 
