@@ -21,9 +21,10 @@ std::string data_folder_notice(const std::filesystem::path& folder, std::string_
 // nor hides); "download" when nothing is left.
 std::string download_file_name(std::string_view suggested);
 
-// Moves the received bytes to `target`: written to a temporary file in the target's folder,
-// flushed, then renamed over the target, so the target holds either its old or the whole new
-// content. `received` is removed in every case. Nothing on success, else the reason.
+// Moves the received bytes to `target` through the file service's replace routine (safe_files.h):
+// a temporary file in the target's real folder, flushed, then renamed over the target, so the
+// target holds either its old or the whole new content; a link as the target's name is replaced,
+// never followed. `received` is removed in every case. Nothing on success, else the reason.
 std::optional<std::string> keep_download(const std::filesystem::path& received, const std::filesystem::path& target);
 
 }  // namespace quorvel
