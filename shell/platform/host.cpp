@@ -21,6 +21,7 @@
 #include "gobject_ptr.h"
 #include "icon.h"
 #include "main_loop.h"
+#include "page_recovery.h"
 #include "platform.h"
 
 namespace quorvel::platform {
@@ -138,8 +139,7 @@ struct Host::Impl {
   bool closing = false;
   guint close_timer = 0;
   // The web process ended on its own: the page is loaded again; the user is told the first time.
-  bool told_of_crash = false;
-  std::vector<gint64> recent_crashes_us;
+  PageRecovery recovery;
   std::string download_dir;  // where the engine puts a download before the shell saves it
   std::uint64_t download_count = 0;
 
@@ -278,35 +278,14 @@ void Host::Impl::on_close_request(WebKitWebView*, gpointer self) noexcept {
   guarded("closing the window", [&] { static_cast<Impl*>(self)->finish_close(); });
 }
 
-// A page whose web process keeps ending is not loaded again and again: after this many ends within
-// the window below, the shell stops reloading and says so.
-constexpr std::size_t kMostReloads = 3;
-constexpr gint64 kReloadWindowUs = 60 * G_USEC_PER_SEC;
-constexpr const char* kCrashNotice =
-    "The editor page stopped unexpectedly and has been loaded again. Your card was restored from its last "
-    "auto-save; a change made in the last moment before this may be missing.";
-constexpr const char* kRepeatedCrashNotice =
-    "The editor page keeps stopping unexpectedly and is not loaded again. Close Quorvel and start it again; "
-    "your last auto-saved card is kept.";
-
 void Host::Impl::on_web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason reason,
                                            gpointer self) noexcept {
   auto* impl = static_cast<Impl*>(self);
   if (reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API || impl->closing) return;
   guarded("reloading the page", [&] {
-    const gint64 now = g_get_monotonic_time();
-    auto& crashes = impl->recent_crashes_us;
-    std::erase_if(crashes, [now](gint64 at) { return now - at > kReloadWindowUs; });
-    crashes.push_back(now);
-    if (crashes.size() > kMostReloads) {
-      if (crashes.size() == kMostReloads + 1) impl->notify(kRepeatedCrashNotice);
-      return;
-    }
-    webkit_web_view_load_uri(impl->view.get(), impl->config.start_url.c_str());
-    if (!impl->told_of_crash) {
-      impl->told_of_crash = true;
-      impl->notify(kCrashNotice);
-    }
+    const PageRecovery::Step step = impl->recovery.on_process_ended(g_get_monotonic_time());
+    if (step.reload) webkit_web_view_load_uri(impl->view.get(), impl->config.start_url.c_str());
+    if (step.notice) impl->notify(std::string(*step.notice));
   });
 }
 
