@@ -21,6 +21,7 @@
 #include "gobject_ptr.h"
 #include "icon.h"
 #include "main_loop.h"
+#include "navigation.h"
 #include "page_recovery.h"
 #include "platform.h"
 
@@ -289,16 +290,8 @@ void Host::Impl::on_web_process_terminated(WebKitWebView*, WebKitWebProcessTermi
   });
 }
 
-namespace {
-
-bool is_web_address(std::string_view uri) { return uri.starts_with("https://") || uri.starts_with("http://"); }
-
-}  // namespace
-
-// Navigations stay on the page origin (and the engine's own about:, blob: and data: documents):
-// the start-up scripts that carry the bridge key must never reach another site's page. A link to
-// an outside site that the user follows (the footer's links open in a new window) goes to the
-// desktop's default browser instead; nothing else leaves the view.
+// Navigations stay on the page origin (navigation.h); a link to an outside site that the user
+// follows goes to the desktop's default browser instead.
 gboolean Host::Impl::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
                                       gpointer self) noexcept {
   if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && type != WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION)
@@ -307,16 +300,15 @@ gboolean Host::Impl::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* deci
   WebKitNavigationAction* action =
       webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
   const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
-  const std::string_view target = uri != nullptr ? uri : "";
-  const std::string& origin = impl->config.page_origin;
-  const bool on_page_origin =
-      target.substr(0, origin.size()) == origin && (target.size() == origin.size() || target[origin.size()] == '/');
-  const bool engine_document =
-      target.starts_with("about:") || target.starts_with("blob:") || target.starts_with("data:");
-  if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && (on_page_origin || engine_document)) return FALSE;
+  NavigationRequest request;
+  request.target = uri != nullptr ? uri : "";
+  request.new_window = type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION;
+  request.user_gesture = webkit_navigation_action_is_user_gesture(action) != FALSE;
+  const NavigationVerdict verdict = judge_navigation(request, impl->config.page_origin);
+  if (verdict == NavigationVerdict::Allow) return FALSE;
   webkit_policy_decision_ignore(decision);
-  if (is_web_address(target) && webkit_navigation_action_is_user_gesture(action) && impl->config.open_external)
-    guarded("opening a link", [&] { impl->config.open_external(std::string(target)); });
+  if (verdict == NavigationVerdict::OpenOutside && impl->config.open_external)
+    guarded("opening a link", [&] { impl->config.open_external(std::string(request.target)); });
   return TRUE;
 }
 
