@@ -1,13 +1,22 @@
 #!/usr/bin/env bash
-# Builds the page (web/dist) and, when present, the desktop shell (build/shell).
+# Builds what is out of date: the page (web/dist) when a page source or the lock file is newer than
+# the last page build, and, when present, the desktop shell (build/shell), where CMake decides.
 # Usage: scripts/build.sh [Release|Debug]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 type=${1:-Release}
 
-npm run --silent build
+# Vite writes web/dist/index.html on every build: anything newer than it needs a new build.
+page_sources=(web package.json package-lock.json vite.config.ts tsconfig.json)
+if [ ! -f web/dist/index.html ] ||
+   [ -n "$(find "${page_sources[@]}" -path web/dist -prune -o -newer web/dist/index.html -print -quit)" ]; then
+  npm run --silent build
+fi
 
 if [ -f shell/CMakeLists.txt ]; then
-  cmake -S shell -B build/shell -DCMAKE_BUILD_TYPE="$type" -DQUORVEL_WEB_DIST="$PWD/web/dist" >/dev/null
-  cmake --build build/shell -j"$(nproc)"
+  # Configure once per build type; later builds let CMake re-run its own configuration when needed.
+  if ! grep -qs "^CMAKE_BUILD_TYPE:STRING=$type\$" build/shell/CMakeCache.txt; then
+    cmake -S shell -B build/shell -DCMAKE_BUILD_TYPE="$type" -DQUORVEL_WEB_DIST="$PWD/web/dist" >/dev/null
+  fi
+  cmake --build build/shell -j"${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}"
 fi

@@ -6,11 +6,18 @@ cd "$(dirname "$0")/.."
 
 packages=(
   build-essential cmake pkg-config git ca-certificates clang-format
+  clang libclang-rt-dev
   libgtk-3-dev libwebkit2gtk-4.1-dev webkit2gtk-driver
   libbrotli-dev nlohmann-json3-dev libgtest-dev
-  chromium xvfb xauth xdotool imagemagick pngcheck
+  chromium xvfb xauth xdotool imagemagick pngcheck sqlite3
   fonts-dejavu-core
 )
+# libFuzzer (for scripts/fuzz.sh) comes with the runtime package of the installed clang's version.
+clang_major=14
+if command -v clang >/dev/null 2>&1; then
+  clang_major=$(clang --version | sed -n 's/.*clang version \([0-9]*\).*/\1/p' | head -1)
+fi
+packages=("${packages[@]/libclang-rt-dev/libclang-rt-${clang_major:-14}-dev}")
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")

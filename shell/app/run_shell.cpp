@@ -2,15 +2,20 @@
 
 #include <pthread.h>
 
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <exception>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <system_error>
+#include <type_traits>
 #include <utility>
 
 #include "app_context.h"
@@ -22,10 +27,13 @@
 #include "native_services.h"
 #include "platform.h"
 #include "random.h"
+#include "safe_files.h"
 #include "scope.h"
+#include "shell_files.h"
 
 #if QUORVEL_TEST_SEAMS
-#include "app_context_testing.h"
+#include <fstream>
+
 #include "scripted_services.h"
 #endif
 
@@ -38,11 +46,15 @@ constexpr int kFatalExitCode = 101;
 constexpr std::size_t kStartupStackBytes = 8 * 1024 * 1024;
 // Linux keeps 15 characters of a thread's name.
 constexpr const char* kStartupThreadName = "quorvel-context";
+// How long file writes still running at exit may take before the process ends regardless.
+constexpr std::chrono::seconds kPendingWritesLimit{5};
 
 struct LaunchSwitches {
   platform::TestSeams seams;
   bool fail_thread = false;
+  std::optional<std::string> fail_context;
   std::vector<std::string> dialog_answers;
+  std::string event_log;
 };
 
 [[noreturn]] void fatal(const std::string& message) {
@@ -56,6 +68,7 @@ struct LaunchSwitches {
 
 struct StartupWork {
   const EmbeddedAssets* assets = nullptr;
+  std::optional<std::string> injected_failure;  // test executable only
   std::optional<AppContext> context;
   std::string error;
 };
@@ -64,6 +77,7 @@ void* build_context_on_thread(void* data) noexcept {
   auto* work = static_cast<StartupWork*>(data);
   pthread_setname_np(pthread_self(), kStartupThreadName);
   try {
+    if (work->injected_failure) throw std::runtime_error(*work->injected_failure);
     work->context.emplace(build_app_context(*work->assets));
   } catch (const std::exception& e) {
     work->error = e.what();
@@ -75,9 +89,10 @@ void* build_context_on_thread(void* data) noexcept {
 }
 
 // Builds the application context on the start-up thread and waits for it.
-AppContext build_context(std::size_t stack_bytes) {
+AppContext build_context(std::size_t stack_bytes, const std::optional<std::string>& injected_failure) {
   StartupWork work;
   work.assets = &generated_embedded_assets();
+  work.injected_failure = injected_failure;
   pthread_attr_t attributes;
   int result = pthread_attr_init(&attributes);
   if (result == 0) result = pthread_attr_setstacksize(&attributes, stack_bytes);
@@ -90,25 +105,19 @@ AppContext build_context(std::size_t stack_bytes) {
   return std::move(*work.context);
 }
 
-platform::HttpAnswer to_platform(HttpAnswer answer) {
+// A page answer (bytes) or a bridge answer (text) as the host sends it.
+template <typename Answer>
+platform::HttpAnswer to_platform(Answer answer) {
   platform::HttpAnswer out;
   out.status = answer.status;
   for (auto& [name, value] : answer.headers) {
     if (strcasecmp(name.c_str(), "Content-Type") == 0) out.content_type = value;
     out.headers.emplace_back(std::move(name), std::move(value));
   }
-  out.body.assign(answer.body.begin(), answer.body.end());
-  return out;
-}
-
-platform::HttpAnswer to_platform(BridgeAnswer answer) {
-  platform::HttpAnswer out;
-  out.status = answer.status;
-  for (auto& [name, value] : answer.headers) {
-    if (strcasecmp(name.c_str(), "Content-Type") == 0) out.content_type = value;
-    out.headers.emplace_back(std::move(name), std::move(value));
-  }
-  out.body = std::move(answer.body);
+  if constexpr (std::is_same_v<decltype(answer.body), std::string>)
+    out.body = std::move(answer.body);
+  else
+    out.body.assign(answer.body.begin(), answer.body.end());
   return out;
 }
 
@@ -117,11 +126,57 @@ BridgeRequest to_bridge(platform::BridgeCall call, const std::string& window_lab
   request.method = std::move(call.method);
   request.url = std::move(call.uri);
   for (auto& [name, value] : call.headers) request.headers[name] = std::move(value);
-  request.body.assign(call.body.begin(), call.body.end());
+  request.body = std::move(call.body);
+  request.body_error = std::move(call.body_error);
   request.window_label = window_label;
   request.webview_label = window_label;
   request.page_url = std::move(call.page_url);
   return request;
+}
+
+using Notify = std::function<void(const std::string&)>;
+
+// The test executable's event log: one line per event ("notice" or "open", a tab, the text with
+// its line breaks as spaces). Returns whether the event was recorded; the product records nothing.
+bool record_event([[maybe_unused]] const std::string& log, [[maybe_unused]] std::string_view kind,
+                  [[maybe_unused]] std::string text) {
+#if QUORVEL_TEST_SEAMS
+  if (log.empty()) return false;
+  for (char& c : text)
+    if (c == '\n' || c == '\r') c = ' ';
+  std::ofstream(log, std::ios::app) << kind << '\t' << text << '\n';
+  return true;
+#else
+  return false;
+#endif
+}
+
+constexpr std::string_view kDownloadDialogTitle = "Save download";
+
+// A download the page started: the save dialog in the Downloads folder with the page's name
+// proposed (the dialog asks before it replaces a file), then the shell writes the file itself.
+void save_download(NativeServices& native, const Notify& notify, const std::string& received,
+                   const std::string& suggested) {
+  SaveDialogRequest request;
+  request.title = std::string(kDownloadDialogTitle);
+  request.proposed_name = download_file_name(suggested);
+  if (auto downloads = native.known_folder(protocol::kDirectoryDownload)) request.start_folder = *downloads;
+  request.can_create_directories = true;
+  native.save_file(
+      request, [&native, notify, received](std::optional<std::string> path, std::optional<std::string> error) {
+        if (!path) {
+          std::error_code ignored;
+          std::filesystem::remove(received, ignored);
+          if (error) notify("The download could not be saved: " + *error);
+          return;
+        }
+        auto failure = std::make_shared<std::optional<std::string>>();
+        native.run_in_background([received, target = *path, failure] { *failure = keep_download(received, target); },
+                                 [notify, target = *path, failure] {
+                                   if (*failure)
+                                     notify("The download could not be saved as " + target + ": " + **failure);
+                                 });
+      });
 }
 
 [[noreturn]] void run(const LaunchSwitches& switches) {
@@ -135,15 +190,21 @@ BridgeRequest to_bridge(platform::BridgeCall call, const std::string& window_lab
   std::vector<std::string> start_scripts = {bridge_startup_script(key), dialog_startup_script()};
 
   // 2. The application context, built on the start-up thread.
-  const AppContext context = build_context(switches.fail_thread ? SIZE_MAX / 2 : kStartupStackBytes);
+  const AppContext context =
+      build_context(switches.fail_thread ? SIZE_MAX / 2 : kStartupStackBytes, switches.fail_context);
   if (context.config.windows.empty()) fatal("error while building the application: no window is configured");
   const WindowConfig& window = context.config.windows.front();
 
   // 3. The services, set up in their fixed order: dialog and file (both answered by the bridge,
   //    the file service's scope empty), then persisted-scope, which restores the kept grants
   //    into that scope before the page can send its first command.
+  //    The application's data folder holds the grants file and the web view's data (the page's
+  //    local storage); a folder that cannot be written is reported once the window is up.
   FileScope scope;
   const std::filesystem::path data_dir = std::filesystem::path(platform::user_data_dir()) / context.config.identifier;
+  std::vector<std::string> start_notices;
+  const std::optional<std::string> data_problem = data_folder_problem(data_dir);
+  if (data_problem) start_notices.push_back(data_folder_notice(data_dir, *data_problem));
   PersistedScope persisted(scope, grants_file_path(data_dir));
   try {
     persisted.setup();
@@ -157,6 +218,8 @@ BridgeRequest to_bridge(platform::BridgeCall call, const std::string& window_lab
   host_config.app_id = context.config.identifier;
   host_config.app_name = context.config.product_name;
   host_config.version = context.config.version;
+  host_config.data_dir = data_problem ? std::string() : data_dir.string();
+  host_config.start_notices = std::move(start_notices);
   host_config.window.label = window.label;
   host_config.window.title = window.title;
   host_config.window.width = static_cast<int>(window.width);
@@ -177,9 +240,31 @@ BridgeRequest to_bridge(platform::BridgeCall call, const std::string& window_lab
                    [answer = std::move(answer)](BridgeAnswer a) { answer(to_platform(std::move(a))); });
   };
 
+  // Native services exist only once the host does; the host's callbacks reach them through here.
+  NativeServices* native = nullptr;
+  const std::string product_name = context.package.name;
+  const Notify notify = [&native, product_name, log = switches.event_log](const std::string& text) {
+    record_event(log, "notice", text);
+    MessageBoxRequest box;
+    box.title = product_name;
+    box.message = text;
+    box.icon = MessageIcon::Warning;
+    box.buttons = {{"OK", "Ok"}};
+    native->message_box(box, [](std::string) {});
+  };
+  host_config.notify = notify;
+  host_config.open_external = [log = switches.event_log](const std::string& uri) {
+    // The test executable records the address instead of starting a browser.
+    if (record_event(log, "open", uri)) return;
+    platform::open_with_default_handler(uri);
+  };
+  host_config.save_download = [&native, notify](const std::string& received, const std::string& suggested) {
+    save_download(*native, notify, received, suggested);
+  };
+
   platform::Host host(std::move(host_config), switches.seams);
   platform::DesktopServices desktop(host);
-  NativeServices* native = &desktop;
+  native = &desktop;
 #if QUORVEL_TEST_SEAMS
   std::unique_ptr<ScriptedServices> scripted;
   if (!switches.dialog_answers.empty()) {
@@ -189,8 +274,9 @@ BridgeRequest to_bridge(platform::BridgeCall call, const std::string& window_lab
 #endif
   bridge = std::make_unique<Bridge>(context, scope, *native, key);
 
-  // 5. The event loop, until the window is closed.
+  // 5. The event loop, until the window is closed; then the writes still running may finish.
   const int exit_code = host.run();
+  pending_writes().finish(kPendingWritesLimit);
   std::fflush(stdout);
   std::exit(exit_code);
 }
@@ -201,8 +287,9 @@ void run_shell() { run(LaunchSwitches{}); }
 
 #if QUORVEL_TEST_SEAMS
 void run_shell(const ShellTestOptions& options) {
-  if (options.fail_context) testing::set_build_app_context_failure(options.fail_context->c_str());
   LaunchSwitches switches;
+  switches.fail_context = options.fail_context;
+  switches.event_log = options.event_log;
   switches.seams.automation = options.automation;
   switches.seams.report_load = options.report_load;
   switches.fail_thread = options.fail_thread;

@@ -19,6 +19,8 @@ struct ShellTestOptions {
   std::optional<std::string> fail_context;  // make building the context fail with this text
   bool fail_thread = false;                 // make creating the start-up thread fail
   std::vector<std::string> dialog_answers;  // pre-answers for native dialogs, in order
+  std::string event_log;                    // a file: notices shown and addresses opened are recorded there, and
+                                            // addresses are then not handed to the desktop
 };
 [[noreturn]] void run_shell(const ShellTestOptions& options);
 #endif

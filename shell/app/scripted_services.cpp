@@ -28,9 +28,9 @@ void ScriptedServices::save_file(const SaveDialogRequest& request, PathDone done
   if (answers_.empty()) return real_.save_file(request, std::move(done));
   std::string answer = std::move(answers_.front());
   answers_.pop_front();
-  platform::post_to_main([done = std::move(done), answer = std::move(answer), extension = request.default_extension] {
+  platform::post_to_main([done = std::move(done), answer = std::move(answer)] {
     if (answer == kCancel) return done(std::nullopt, std::nullopt);
-    done(apply_default_extension(answer, extension), std::nullopt);
+    done(answer, std::nullopt);  // as typed: the bridge adds the default extension
   });
 }
 

@@ -7,14 +7,19 @@
 //   --data-dir=DIR          keep data, cache and configuration below DIR instead of the
 //                           user's XDG folders
 //   --dialog-answer=VALUE   pre-answer the next native dialog (repeatable; see
-//                           scripted_services.h)
+//                           scripted_services.h); "%XX" escapes stand for any byte, so a
+//                           path may name a folder whose name is not UTF-8
 //   --fail-context[=TEXT]   make building the application context fail
 //   --fail-thread           make creating the start-up thread fail
+//   --event-log=FILE        append "notice<TAB>text" for every message the shell shows the user
+//                           and "open<TAB>address" for every link it would hand to the desktop's
+//                           browser (which it then does not do)
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <string_view>
 
+#include "assets.h"
 #include "run_shell.h"
 
 namespace {
@@ -52,8 +57,10 @@ int main(int argc, char** argv) {
       options.fail_context = value;
     } else if (take(arg, "--data-dir", value)) {
       use_data_dir(value);
+    } else if (take(arg, "--event-log", value)) {
+      options.event_log = value;
     } else if (take(arg, "--dialog-answer", value)) {
-      options.dialog_answers.push_back(value);
+      options.dialog_answers.push_back(quorvel::percent_decode(value));
     } else {
       std::fprintf(stderr, "quorvel-test-shell: unknown argument %s\n", argv[i]);
       return 2;

@@ -21,7 +21,6 @@ struct SemVer {
 std::optional<SemVer> parse_semver(std::string_view text);
 
 struct WindowConfig {
-  // Set by the configuration.
   std::string label = "main";
   bool create = true;
   std::string url = "index.html";  // start page, a path of the page origin
@@ -31,32 +30,8 @@ struct WindowConfig {
   double min_width = 900;
   double min_height = 640;
   bool drag_drop_enabled = false;  // file drops reach the page as ordinary drop events
-
-  // Left at their defaults; the shell depends on these.
-  std::optional<double> x, y;  // none: the system places the window
-  bool center = false;
-  std::optional<double> max_width, max_height;
-  bool resizable = true;
-  bool maximizable = true;
-  bool minimizable = true;
-  bool closable = true;
-  bool fullscreen = false;
-  bool maximized = false;
-  bool visible = true;
-  bool focus = true;
-  bool decorations = true;
-  bool shadow = true;
-  bool transparent = false;
-  bool always_on_top = false;
-  bool always_on_bottom = false;
-  bool skip_taskbar = false;
-  bool content_protected = false;         // screen capture allowed
-  std::optional<std::string> theme;       // none: follow the system
-  std::optional<std::string> user_agent;  // none: the engine's own
-  bool incognito = false;                 // storage survives restarts
-  bool use_https_scheme = false;
-  bool zoom_hotkeys_enabled = false;
-  bool devtools = false;  // not offered in the built program
+  // Every other window setting is the toolkit's default: placed by the system, resizable, with
+  // the system's frame; the web view keeps its storage between runs and offers no developer tools.
 };
 
 struct BuildConfig {

@@ -2,7 +2,6 @@
 #pragma once
 
 #include <glib-object.h>
-#include <libsoup/soup.h>
 
 #include <memory>
 
@@ -49,13 +48,6 @@ struct GBytesUnref {
   }
 };
 using GBytesPtr = std::unique_ptr<GBytes, GBytesUnref>;
-
-struct SoupHeadersUnref {
-  void operator()(SoupMessageHeaders* h) const noexcept {
-    if (h != nullptr) soup_message_headers_unref(h);
-  }
-};
-using SoupHeadersPtr = std::unique_ptr<SoupMessageHeaders, SoupHeadersUnref>;
 
 // Receives a GError out-parameter and owns what lands there.
 class ErrorSlot {

@@ -1,8 +1,11 @@
 // The main window, its web view, the page and bridge schemes, and the event loop.
+#include <glib/gstdio.h>
 #include <gtk/gtk.h>
+#include <unistd.h>
 #include <webkit2/webkit2.h>
 
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <exception>
@@ -10,10 +13,16 @@
 #include <string_view>
 #include <thread>
 #include <utility>
+#include <variant>
+#include <vector>
 
+#include "answer_once.h"
+#include "bridge.h"
 #include "gobject_ptr.h"
 #include "icon.h"
 #include "main_loop.h"
+#include "navigation.h"
+#include "page_recovery.h"
 #include "platform.h"
 
 namespace quorvel::platform {
@@ -37,19 +46,27 @@ std::string join_path(const char* base, const std::string& leaf) {
   return joined.get();
 }
 
-// Reads a request body stream to its end.
-std::string read_all(GInputStream* stream) {
-  std::string out;
-  if (stream == nullptr) return out;
-  char buffer[16384];
-  for (;;) {
-    ErrorSlot error;
-    gssize n = g_input_stream_read(stream, buffer, sizeof buffer, nullptr, error.out());
-    if (n < 0) throw std::runtime_error(std::string("reading the request body failed: ") + error.message());
-    if (n == 0) break;
-    out.append(buffer, static_cast<size_t>(n));
+// Reads a request body stream to its end into one buffer. Runs on a worker thread.
+std::variant<std::vector<std::uint8_t>, std::string> read_body(GInputStream* stream) {
+  std::optional<std::uint64_t> size;
+  if (G_IS_SEEKABLE(stream) && g_seekable_can_seek(G_SEEKABLE(stream))) {
+    // The engine hands the body over in memory: its size is known without reading it.
+    GSeekable* seekable = G_SEEKABLE(stream);
+    const goffset start = g_seekable_tell(seekable);
+    if (g_seekable_seek(seekable, 0, G_SEEK_END, nullptr, nullptr)) {
+      const goffset end = g_seekable_tell(seekable);
+      if (g_seekable_seek(seekable, start, G_SEEK_SET, nullptr, nullptr) && end >= start)
+        size = static_cast<std::uint64_t>(end - start);
+    }
   }
-  return out;
+  return read_request_body(
+      [stream](std::uint8_t* into, std::size_t count) {
+        ErrorSlot error;
+        gssize n = g_input_stream_read(stream, into, count, nullptr, error.out());
+        if (n < 0) throw std::runtime_error(error.message());
+        return static_cast<std::size_t>(n);
+      },
+      size);
 }
 
 HeaderList headers_of(SoupMessageHeaders* headers) {
@@ -67,24 +84,6 @@ std::string header_value(const HeaderList& headers, const char* name) {
   for (const auto& [key, value] : headers)
     if (g_ascii_strcasecmp(key.c_str(), name) == 0) return value;
   return {};
-}
-
-// The text as a JSON string, for error answers.
-std::string json_string(std::string_view text) {
-  std::string out = "\"";
-  for (unsigned char c : text) {
-    if (c == '"' || c == '\\') {
-      out += '\\';
-      out += static_cast<char>(c);
-    } else if (c < 0x20) {
-      char escaped[8];
-      std::snprintf(escaped, sizeof escaped, "\\u%04x", c);
-      out += escaped;
-    } else {
-      out += static_cast<char>(c);
-    }
-  }
-  return out + "\"";
 }
 
 void finish(WebKitURISchemeRequest* request, HttpAnswer answer) {
@@ -107,34 +106,20 @@ void finish(WebKitURISchemeRequest* request, HttpAnswer answer) {
 }
 
 // Finishes a bridge request exactly once; a request dropped unanswered gets a 500.
-class PendingRequest {
- public:
-  PendingRequest(WebKitURISchemeRequest* request, std::string origin)
-      : request_(retain(request)), origin_(std::move(origin)) {}
-  PendingRequest(const PendingRequest&) = delete;
-  PendingRequest& operator=(const PendingRequest&) = delete;
-  ~PendingRequest() {
-    if (request_) {
-      HttpAnswer lost{500, "application/json", {}, "\"the call was dropped without an answer\""};
-      answer(std::move(lost));
-    }
-  }
-  void answer(HttpAnswer a) noexcept {
-    if (!request_) return;
+AnswerOnce<HttpAnswer> answer_for(WebKitURISchemeRequest* request, std::string origin) {
+  std::shared_ptr<WebKitURISchemeRequest> held(retain(request).release(), GObjectUnref{});
+  auto send = [held, origin = std::move(origin)](HttpAnswer a) {
     try {
       if (header_value(a.headers, "Access-Control-Allow-Origin").empty())
-        a.headers.emplace_back("Access-Control-Allow-Origin", origin_);
-      finish(request_.get(), std::move(a));
+        a.headers.emplace_back("Access-Control-Allow-Origin", origin);
+      finish(held.get(), std::move(a));
     } catch (const std::exception& e) {
       std::fprintf(stderr, "quorvel: answering a bridge call failed: %s\n", e.what());
     }
-    request_.reset();
-  }
-
- private:
-  GObjectPtr<WebKitURISchemeRequest> request_;
-  std::string origin_;
-};
+  };
+  return AnswerOnce<HttpAnswer>(std::move(send),
+                                HttpAnswer{500, "application/json", {}, "\"the call was dropped without an answer\""});
+}
 
 }  // namespace
 
@@ -151,16 +136,35 @@ struct Host::Impl {
   GObjectPtr<GtkWidget> window;  // our own reference; GTK destroys the widget on close
   WindowRef window_ref;
   bool window_open = false;
+  // Closing: the page is asked to write what it holds, then the window goes (bounded wait).
+  bool closing = false;
+  guint close_timer = 0;
+  // The web process ended on its own: the page is loaded again; the user is told the first time.
+  PageRecovery recovery;
+  std::string download_dir;  // where the engine puts a download before the shell saves it
+  std::uint64_t download_count = 0;
 
   std::string create_window();
   void install_schemes();
+  void begin_close();
+  void finish_close();
+  void notify(const std::string& text) const;
 
   static void on_page_request(WebKitURISchemeRequest* request, gpointer self) noexcept;
   static void on_bridge_request(WebKitURISchemeRequest* request, gpointer self) noexcept;
   static void on_destroy(GtkWidget*, gpointer self) noexcept;
+  static gboolean on_delete_event(GtkWidget*, GdkEvent*, gpointer self) noexcept;
   static void on_close_request(WebKitWebView*, gpointer self) noexcept;
+  static void on_page_flushed(GObject* view, GAsyncResult* result, gpointer self) noexcept;
+  static gboolean on_close_timeout(gpointer self) noexcept;
+  static void on_web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason reason,
+                                        gpointer self) noexcept;
   static gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
                                    gpointer self) noexcept;
+  static void on_download_started(WebKitWebContext*, WebKitDownload* download, gpointer self) noexcept;
+  static gboolean on_decide_destination(WebKitDownload* download, gchar* suggested_name, gpointer self) noexcept;
+  static void on_download_failed(WebKitDownload* download, GError*, gpointer self) noexcept;
+  static void on_download_finished(WebKitDownload* download, gpointer self) noexcept;
 #if QUORVEL_TEST_SEAMS
   static void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer self) noexcept;
   static void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, gpointer self) noexcept;
@@ -179,7 +183,7 @@ void Host::Impl::on_page_request(WebKitURISchemeRequest* request, gpointer self)
 void Host::Impl::on_bridge_request(WebKitURISchemeRequest* request, gpointer self) noexcept {
   auto* impl = static_cast<Impl*>(self);
   guarded("handling a bridge call", [&] {
-    auto pending = std::make_shared<PendingRequest>(request, impl->config.page_origin);
+    AnswerOnce<HttpAnswer> pending = answer_for(request, impl->config.page_origin);
     BridgeCall call;
     const char* method = webkit_uri_scheme_request_get_http_method(request);
     call.method = method != nullptr ? method : "GET";
@@ -190,15 +194,26 @@ void Host::Impl::on_bridge_request(WebKitURISchemeRequest* request, gpointer sel
     WebKitWebView* caller = webkit_uri_scheme_request_get_web_view(request);
     const char* page = caller != nullptr ? webkit_web_view_get_uri(caller) : nullptr;
     call.page_url = page != nullptr ? page : "";
-    auto body = adopt(webkit_uri_scheme_request_get_http_body(request));
-    try {
-      call.body = read_all(body.get());
-    } catch (const std::exception& e) {
-      // A call whose body cannot be read is answered as a failed call, not a failed program.
-      pending->answer(HttpAnswer{400, "application/json", {}, json_string(e.what())});
+    // The body is read on a worker thread, so a large one never holds up the window; the call
+    // itself is handled back on the main thread.
+    std::shared_ptr<GInputStream> body(webkit_uri_scheme_request_get_http_body(request), GObjectUnref{});
+    if (!body) {
+      impl->config.handle_bridge(std::move(call), pending);
       return;
     }
-    impl->config.handle_bridge(std::move(call), [pending](HttpAnswer answer) { pending->answer(std::move(answer)); });
+    auto shared_call = std::make_shared<BridgeCall>(std::move(call));
+    run_in_background(
+        [shared_call, stream = body.get()] {
+          auto read = read_body(stream);
+          if (read.index() == 0)
+            shared_call->body = std::get<0>(std::move(read));
+          else
+            shared_call->body_error = std::get<1>(std::move(read));
+        },
+        [impl, shared_call, body, pending]() mutable {
+          // `body` keeps the stream alive until here, and lets it go on the main thread.
+          guarded("handling a bridge call", [&] { impl->config.handle_bridge(std::move(*shared_call), pending); });
+        });
   });
 }
 
@@ -206,33 +221,136 @@ void Host::Impl::on_destroy(GtkWidget*, gpointer self) noexcept {
   auto* impl = static_cast<Impl*>(self);
   impl->window_open = false;
   impl->window_ref.window = nullptr;
+  if (impl->close_timer != 0) g_source_remove(impl->close_timer);
+  impl->close_timer = 0;
   quit_main_loop(0);
 }
 
-// Navigations stay on the page origin (and the engine's own about:, blob: and data: documents):
-// the start-up scripts that carry the bridge key must never reach another site's page.
+void Host::Impl::notify(const std::string& text) const {
+  if (config.notify) config.notify(text);
+}
+
+// The close box: the page gets up to this long to write its pending changes before the window goes.
+constexpr guint kCloseWaitMs = 1000;
+// Tells the page it is going away, as a browser does when a tab closes: the page writes what it
+// still holds (its pending auto-save) in its "pagehide" handler, which runs before this returns.
+constexpr const char* kPageHideScript = R"JS((function () {
+  try { window.dispatchEvent(new PageTransitionEvent('pagehide', { persisted: false })); } catch (_e) {}
+  return true;
+})())JS";
+
+void Host::Impl::begin_close() {
+  if (closing || !window_open) return;
+  closing = true;
+  close_timer = g_timeout_add(kCloseWaitMs, on_close_timeout, this);
+  webkit_web_view_evaluate_javascript(view.get(), kPageHideScript, -1, nullptr, nullptr, nullptr, on_page_flushed,
+                                      this);
+}
+
+void Host::Impl::finish_close() {
+  if (close_timer != 0) g_source_remove(close_timer);
+  close_timer = 0;
+  if (window_open && window) gtk_widget_destroy(window.get());
+}
+
+gboolean Host::Impl::on_delete_event(GtkWidget*, GdkEvent*, gpointer self) noexcept {
+  guarded("closing the window", [&] { static_cast<Impl*>(self)->begin_close(); });
+  return TRUE;  // the window goes once the page has answered, or the wait is over
+}
+
+void Host::Impl::on_page_flushed(GObject* view, GAsyncResult* result, gpointer self) noexcept {
+  // Whether the page answered or failed (no page, a crashed web process), the window goes now.
+  ErrorSlot error;
+  JSCValue* value = webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(view), result, error.out());
+  if (value != nullptr) g_object_unref(value);
+  guarded("closing the window", [&] { static_cast<Impl*>(self)->finish_close(); });
+}
+
+gboolean Host::Impl::on_close_timeout(gpointer self) noexcept {
+  auto* impl = static_cast<Impl*>(self);
+  impl->close_timer = 0;
+  guarded("closing the window", [&] { impl->finish_close(); });
+  return G_SOURCE_REMOVE;
+}
+
+// The engine asks to close the view (an automation client ending its session, or the page calling
+// window.close()): the window goes at once; the page asked for it and has nothing left to send.
+void Host::Impl::on_close_request(WebKitWebView*, gpointer self) noexcept {
+  guarded("closing the window", [&] { static_cast<Impl*>(self)->finish_close(); });
+}
+
+void Host::Impl::on_web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason reason,
+                                           gpointer self) noexcept {
+  auto* impl = static_cast<Impl*>(self);
+  if (reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API || impl->closing) return;
+  guarded("reloading the page", [&] {
+    const PageRecovery::Step step = impl->recovery.on_process_ended(g_get_monotonic_time());
+    if (step.reload) webkit_web_view_load_uri(impl->view.get(), impl->config.start_url.c_str());
+    if (step.notice) impl->notify(std::string(*step.notice));
+  });
+}
+
+// Navigations stay on the page origin (navigation.h); a link to an outside site that the user
+// follows goes to the desktop's default browser instead.
 gboolean Host::Impl::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
                                       gpointer self) noexcept {
-  if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) return FALSE;
+  if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && type != WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION)
+    return FALSE;
   auto* impl = static_cast<Impl*>(self);
   WebKitNavigationAction* action =
       webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
   const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
-  const std::string_view target = uri != nullptr ? uri : "";
-  const std::string& origin = impl->config.page_origin;
-  const bool on_page_origin =
-      target.substr(0, origin.size()) == origin && (target.size() == origin.size() || target[origin.size()] == '/');
-  const bool engine_document =
-      target.starts_with("about:") || target.starts_with("blob:") || target.starts_with("data:");
-  if (on_page_origin || engine_document) return FALSE;
+  NavigationRequest request;
+  request.target = uri != nullptr ? uri : "";
+  request.new_window = type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION;
+  request.user_gesture = webkit_navigation_action_is_user_gesture(action) != FALSE;
+  const NavigationVerdict verdict = judge_navigation(request, impl->config.page_origin);
+  if (verdict == NavigationVerdict::Allow) return FALSE;
   webkit_policy_decision_ignore(decision);
+  if (verdict == NavigationVerdict::OpenOutside && impl->config.open_external)
+    guarded("opening a link", [&] { impl->config.open_external(std::string(request.target)); });
   return TRUE;
 }
 
-// The engine asks to close the view (an automation client ending its session): close the window.
-void Host::Impl::on_close_request(WebKitWebView*, gpointer self) noexcept {
+// Downloads the page starts (a link with a download name, usually to a blob: address): the engine
+// writes the bytes to a private file, then the shell asks where to keep them and saves them there.
+void Host::Impl::on_download_started(WebKitWebContext*, WebKitDownload* download, gpointer self) noexcept {
+  g_signal_connect(download, "decide-destination", G_CALLBACK(on_decide_destination), self);
+  g_signal_connect(download, "failed", G_CALLBACK(on_download_failed), self);
+  g_signal_connect(download, "finished", G_CALLBACK(on_download_finished), self);
+}
+
+gboolean Host::Impl::on_decide_destination(WebKitDownload* download, gchar* suggested_name, gpointer self) noexcept {
   auto* impl = static_cast<Impl*>(self);
-  if (impl->window_open && impl->window) gtk_widget_destroy(impl->window.get());
+  guarded("starting a download", [&] {
+    g_mkdir_with_parents(impl->download_dir.c_str(), 0700);
+    const std::string received =
+        join_path(impl->download_dir.c_str(),
+                  "download-" + std::to_string(getpid()) + "-" + std::to_string(++impl->download_count) + ".part");
+    g_object_set_data_full(G_OBJECT(download), "quorvel-suggested-name",
+                           g_strdup(suggested_name != nullptr ? suggested_name : ""), g_free);
+    g_object_set_data_full(G_OBJECT(download), "quorvel-received", g_strdup(received.c_str()), g_free);
+    webkit_download_set_allow_overwrite(download, TRUE);
+    webkit_download_set_destination(download, received.c_str());
+  });
+  return TRUE;
+}
+
+void Host::Impl::on_download_failed(WebKitDownload* download, GError*, gpointer) noexcept {
+  // "finished" follows; it must not save a file that did not arrive whole.
+  g_object_set_data(G_OBJECT(download), "quorvel-failed", GINT_TO_POINTER(1));
+}
+
+void Host::Impl::on_download_finished(WebKitDownload* download, gpointer self) noexcept {
+  auto* impl = static_cast<Impl*>(self);
+  const char* received = static_cast<const char*>(g_object_get_data(G_OBJECT(download), "quorvel-received"));
+  const char* name = static_cast<const char*>(g_object_get_data(G_OBJECT(download), "quorvel-suggested-name"));
+  if (received == nullptr) return;
+  if (g_object_get_data(G_OBJECT(download), "quorvel-failed") != nullptr || !impl->config.save_download) {
+    g_remove(received);
+    return;
+  }
+  guarded("saving a download", [&] { impl->config.save_download(received, name != nullptr ? name : ""); });
 }
 
 #if QUORVEL_TEST_SEAMS
@@ -278,13 +396,22 @@ void Host::Impl::install_schemes() {
 }
 
 std::string Host::Impl::create_window() {
-  const std::string data_dir = join_path(g_get_user_data_dir(), config.app_id);
   const std::string cache_dir = join_path(g_get_user_cache_dir(), config.app_id);
-  auto data_manager = adopt(webkit_website_data_manager_new("base-data-directory", data_dir.c_str(),
-                                                            "base-cache-directory", cache_dir.c_str(), nullptr));
+  download_dir = join_path(cache_dir.c_str(), "downloads");
+  // Without a usable data folder the page's storage lives in memory for this run only (the user
+  // has been told); a folder that cannot be created would also keep the sandbox from starting.
+  auto data_manager = adopt(config.data_dir.empty()
+                                ? webkit_website_data_manager_new_ephemeral()
+                                : webkit_website_data_manager_new("base-data-directory", config.data_dir.c_str(),
+                                                                  "base-cache-directory", cache_dir.c_str(), nullptr));
   if (!data_manager) return "the web view's data manager could not be created";
   context = adopt(webkit_web_context_new_with_website_data_manager(data_manager.get()));
   if (!context) return "the web view's context could not be created";
+  // The page's processes run in the engine's sandbox (bubblewrap): they see only what they need.
+  // The sandbox is set up from folders below the user's data folder and cannot start when those
+  // are broken; without a usable data folder the page then runs outside it rather than not at all.
+  webkit_web_context_set_sandbox_enabled(context.get(), config.data_dir.empty() ? FALSE : TRUE);
+  g_signal_connect(context.get(), "download-started", G_CALLBACK(on_download_started), this);
 #if QUORVEL_TEST_SEAMS
   if (seams.automation) {
     webkit_web_context_set_automation_allowed(context.get(), TRUE);
@@ -323,17 +450,20 @@ std::string Host::Impl::create_window() {
   set_window_icon(gtk_window);
   gtk_container_add(GTK_CONTAINER(gtk_window), GTK_WIDGET(view.get()));
   g_signal_connect(window.get(), "destroy", G_CALLBACK(on_destroy), this);
+  g_signal_connect(window.get(), "delete-event", G_CALLBACK(on_delete_event), this);
 #if QUORVEL_TEST_SEAMS
   g_signal_connect(view.get(), "load-changed", G_CALLBACK(on_load_changed), this);
 #endif
   g_signal_connect(view.get(), "close", G_CALLBACK(on_close_request), this);
   g_signal_connect(view.get(), "decide-policy", G_CALLBACK(on_decide_policy), this);
+  g_signal_connect(view.get(), "web-process-terminated", G_CALLBACK(on_web_process_terminated), this);
   window_ref.window = gtk_window;
   window_open = true;
 
   webkit_web_view_load_uri(view.get(), config.start_url.c_str());
   gtk_widget_show_all(window.get());
   gtk_window_present(gtk_window);
+  for (const auto& text : config.start_notices) notify(text);
   return {};
 }
 
@@ -349,6 +479,7 @@ Host::Host(HostConfig config, TestSeams seams) : impl_(std::make_unique<Impl>())
 }
 
 Host::~Host() {
+  if (impl_->close_timer != 0) g_source_remove(impl_->close_timer);
   if (impl_->window_open && impl_->window) gtk_widget_destroy(impl_->window.get());
 }
 

@@ -25,11 +25,6 @@ void quit_main_loop(int code) noexcept {
   if (gtk_main_level() > 0) gtk_main_quit();
 }
 
-void fail_and_quit(const std::string& message) {
-  std::fprintf(stderr, "%s\n", message.c_str());
-  quit_main_loop(101);
-}
-
 void post_to_main(std::function<void()> work) {
   auto boxed = std::make_unique<std::function<void()>>(std::move(work));
   g_idle_add_full(
@@ -61,5 +56,10 @@ std::string downloads_dir() {
 }
 
 std::string user_data_dir() { return g_get_user_data_dir(); }
+
+void open_with_default_handler(const std::string& uri) {
+  // No handler, or one that fails, leaves nothing to do: the page stays as it is.
+  g_app_info_launch_default_for_uri_async(uri.c_str(), nullptr, nullptr, nullptr, nullptr);
+}
 
 }  // namespace quorvel::platform

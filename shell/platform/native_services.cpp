@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "answer_once.h"
 #include "bridge_protocol.h"
 #include "gobject_ptr.h"
 #include "main_loop.h"
@@ -15,34 +16,27 @@ namespace quorvel::platform {
 
 namespace {
 
-// Answers a message box exactly once: with the pressed button, or "Cancel" when the box goes
-// away any other way (Escape, the close box, its owner closing).
+// One open message box: its buttons' answers, and `done`, answered with the pressed button, or
+// with "Cancel" when the box goes away any other way (Escape, the close box, its owner closing).
 struct MessageBoxState {
   std::vector<std::string> answers;
-  std::function<void(std::string)> done;
-
-  void answer(std::string value) {
-    if (!done) return;
-    auto callback = std::move(done);
-    done = nullptr;
-    callback(std::move(value));
-  }
+  AnswerOnce<std::string> done;
 };
 
 void on_message_response(GtkDialog* dialog, gint response, gpointer data) noexcept {
   auto* state = static_cast<MessageBoxState*>(data);
   guarded("answering a message box", [&] {
     if (response >= 0 && static_cast<size_t>(response) < state->answers.size())
-      state->answer(state->answers[static_cast<size_t>(response)]);
+      state->done(state->answers[static_cast<size_t>(response)]);
     else
-      state->answer(std::string(MessageBoxRequest::kDismissAnswer));
+      state->done(std::string(MessageBoxRequest::kDismissAnswer));
   });
   gtk_widget_destroy(GTK_WIDGET(dialog));
 }
 
+// Dropping the state answers a box that was never answered.
 void free_message_state(gpointer data, GClosure*) noexcept {
   std::unique_ptr<MessageBoxState> state(static_cast<MessageBoxState*>(data));
-  guarded("answering a message box", [&] { state->answer(std::string(MessageBoxRequest::kDismissAnswer)); });
 }
 
 GtkMessageType message_type(MessageIcon icon) {
@@ -82,31 +76,24 @@ std::string extension_pattern(const std::string& extension) {
   return pattern;
 }
 
-// One open file chooser: answers `done` exactly once and lets go of the chooser afterwards.
+// One open file chooser: answers `done` exactly once (a chooser that goes away unanswered counts
+// as cancelled) and lets go of the chooser afterwards.
 struct ChooserState {
   GObjectPtr<GtkFileChooserNative> chooser;
-  std::optional<std::string> default_extension;
-  PathDone done;
-
-  void answer(std::optional<std::string> path, std::optional<std::string> error) {
-    if (!done) return;
-    auto callback = std::move(done);
-    done = nullptr;
-    callback(std::move(path), std::move(error));
-  }
+  AnswerOnce<std::optional<std::string>, std::optional<std::string>> done;
 };
 
 void on_chooser_response(GtkNativeDialog* dialog, gint response, gpointer data) noexcept {
   auto* state = static_cast<ChooserState*>(data);
   guarded("answering a file dialog", [&] {
     if (response != GTK_RESPONSE_ACCEPT) {
-      state->answer(std::nullopt, std::nullopt);
+      state->done(std::nullopt, std::nullopt);
     } else {
       GCharPtr file(gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(dialog)));
       if (!file) {
-        state->answer(std::nullopt, std::string("the chosen location is not a local file"));
+        state->done(std::nullopt, std::string("the chosen location is not a local file"));
       } else {
-        state->answer(apply_default_extension(file.get(), state->default_extension), std::nullopt);
+        state->done(std::string(file.get()), std::nullopt);
       }
     }
   });
@@ -117,13 +104,11 @@ void on_chooser_response(GtkNativeDialog* dialog, gint response, gpointer data) 
 
 void free_chooser_state(gpointer data, GClosure*) noexcept {
   std::unique_ptr<ChooserState> state(static_cast<ChooserState*>(data));
-  guarded("answering a file dialog", [&] { state->answer(std::nullopt, std::nullopt); });
 }
 
 void show_chooser(GtkWindow* parent, GtkFileChooserAction action, const std::optional<std::string>& title,
                   const std::optional<std::string>& folder, const std::string& name,
-                  const std::vector<FileFilter>& filters, const std::optional<bool>& can_create,
-                  std::optional<std::string> default_extension, PathDone done) {
+                  const std::vector<FileFilter>& filters, const std::optional<bool>& can_create, PathDone done) {
   const char* shown_title = title ? title->c_str() : nullptr;
   auto chooser = adopt(gtk_file_chooser_native_new(shown_title, parent, action, nullptr, nullptr));
   if (!chooser) {
@@ -146,9 +131,9 @@ void show_chooser(GtkWindow* parent, GtkFileChooserAction action, const std::opt
     gtk_file_chooser_add_filter(as_chooser, gtk_filter);
   }
 
-  auto state = std::make_unique<ChooserState>();
-  state->default_extension = std::move(default_extension);
-  state->done = std::move(done);
+  auto state = std::make_unique<ChooserState>(GObjectPtr<GtkFileChooserNative>(),
+                                              AnswerOnce<std::optional<std::string>, std::optional<std::string>>(
+                                                  std::move(done), {std::nullopt, std::nullopt}));
   GtkNativeDialog* native = GTK_NATIVE_DIALOG(chooser.get());
   state->chooser = std::move(chooser);
   g_signal_connect_data(native, "response", G_CALLBACK(on_chooser_response), state.release(), free_chooser_state,
@@ -168,7 +153,9 @@ void DesktopServices::message_box(const MessageBoxRequest& request, std::functio
     return;
   }
   gtk_window_set_title(GTK_WINDOW(dialog), request.title.c_str());
-  auto state = std::make_unique<MessageBoxState>();
+  auto state = std::make_unique<MessageBoxState>(
+      std::vector<std::string>(),
+      AnswerOnce<std::string>(std::move(done), std::string(MessageBoxRequest::kDismissAnswer)));
   for (size_t i = 0; i < request.buttons.size(); ++i) {
     // A plain label: custom texts keep their underscores.
     GtkWidget* button = gtk_button_new_with_label(request.buttons[i].label.c_str());
@@ -178,7 +165,6 @@ void DesktopServices::message_box(const MessageBoxRequest& request, std::functio
     state->answers.push_back(request.buttons[i].answer);
   }
   if (!request.buttons.empty()) gtk_dialog_set_default_response(GTK_DIALOG(dialog), 0);
-  state->done = std::move(done);
   g_signal_connect_data(dialog, "response", G_CALLBACK(on_message_response), state.release(), free_message_state,
                         GConnectFlags{});
   gtk_window_present(GTK_WINDOW(dialog));
@@ -186,13 +172,12 @@ void DesktopServices::message_box(const MessageBoxRequest& request, std::functio
 
 void DesktopServices::pick_folder(const FolderPickerRequest& request, PathDone done) {
   show_chooser(gtk_window_of(host_.window()), GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER, request.title,
-               request.start_folder, {}, {}, request.can_create_directories, std::nullopt, std::move(done));
+               request.start_folder, {}, {}, request.can_create_directories, std::move(done));
 }
 
 void DesktopServices::save_file(const SaveDialogRequest& request, PathDone done) {
   show_chooser(gtk_window_of(host_.window()), GTK_FILE_CHOOSER_ACTION_SAVE, request.title, request.start_folder,
-               request.proposed_name, request.filters, request.can_create_directories, request.default_extension,
-               std::move(done));
+               request.proposed_name, request.filters, request.can_create_directories, std::move(done));
 }
 
 std::optional<std::string> DesktopServices::known_folder(int directory) {

@@ -2,8 +2,10 @@
 // This header is plain C++ so that app/ can drive the host without seeing GTK or WebKit.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -20,13 +22,14 @@ struct HttpAnswer {
   std::string body;  // raw bytes
 };
 
-// One request of the page to the bridge scheme, body read in full.
+// One request of the page to the bridge scheme, body read in full (off the main thread).
 struct BridgeCall {
   std::string method;
   std::string uri;
   HeaderList headers;
-  std::string body;      // raw bytes
-  std::string page_url;  // the calling web view's current address
+  std::vector<std::uint8_t> body;         // raw bytes
+  std::optional<std::string> body_error;  // why the body could not be read
+  std::string page_url;                   // the calling web view's current address
 };
 
 // Called once per bridge call; may be called later, but only on the main thread.
@@ -43,9 +46,11 @@ struct WindowSettings {
 
 // What the host needs to know to open the window and serve the page.
 struct HostConfig {
-  std::string app_id;    // names the web view's data folder below the user's data folder
+  std::string app_id;    // names the web view's cache folder below the user's cache folder
   std::string app_name;  // reported to automation clients
   std::string version;
+  std::string data_dir;  // the web view's data folder (the page's local storage lives there);
+                         // empty: nothing is kept beyond this run
   WindowSettings window;
   std::string page_scheme = "quorvel";
   std::string bridge_scheme = "ipc";
@@ -57,6 +62,16 @@ struct HostConfig {
   std::function<void(BridgeCall, AnswerFn)> handle_bridge;
   // The origin that may call the bridge, sent back in Access-Control-Allow-Origin.
   std::string page_origin = "quorvel://localhost";
+  // Tells the user something in a native message box. Main thread.
+  std::function<void(const std::string& text)> notify;
+  // Texts for `notify` once the window is shown (problems found during start-up).
+  std::vector<std::string> start_notices;
+  // Hands an http(s) address the user opened from the page (a link to an outside site) to the
+  // desktop's default handler. Main thread.
+  std::function<void(const std::string& uri)> open_external;
+  // A download the page started has landed in `received` (a private file of the shell's, which
+  // the callee owns from then on); `suggested_name` is the name the page gave it. Main thread.
+  std::function<void(const std::string& received, const std::string& suggested_name)> save_download;
 };
 
 // Switches that only the test executable sets; the product always runs with the defaults.
@@ -102,7 +117,7 @@ void run_in_background(std::function<void()> work, std::function<void()> done);
 std::string downloads_dir();
 std::string user_data_dir();
 
-// Ends the event loop with exit code 101 after writing the message to standard error.
-void fail_and_quit(const std::string& message);
+// Opens an address with the desktop's default handler, without waiting for it.
+void open_with_default_handler(const std::string& uri);
 
 }  // namespace quorvel::platform

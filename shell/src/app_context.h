@@ -1,10 +1,7 @@
 // Everything compiled into the shell, gathered once at start-up: identity, window, content
-// security policy, embedded page files and command grants.
+// security policy, embedded page files and command grants. (The window icon is the platform's:
+// it is embedded into the platform library and set on the window there.)
 #pragma once
-
-#include <cstdint>
-#include <optional>
-#include <vector>
 
 #include "embedded_assets.h"
 #include "grants.h"
@@ -12,17 +9,10 @@
 
 namespace quorvel {
 
-struct RgbaImage {
-  std::vector<std::uint8_t> rgba;
-  std::uint32_t width = 0;
-  std::uint32_t height = 0;
-};
-
 struct AppContext {
   AppConfig config;
   PackageInfo package;
-  std::optional<RgbaImage> default_window_icon;  // none from the core; the platform may set one
-  const EmbeddedAssets* assets = nullptr;        // static data, outlives the context
+  const EmbeddedAssets* assets = nullptr;  // static data, outlives the context
   GrantTable grants;
 };
 

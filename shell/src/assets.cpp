@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "ascii.h"
 #include "bridge_protocol.h"
 #include "csp.h"
 #include "random.h"
@@ -55,12 +56,6 @@ std::size_t utf8_sequence(std::string_view s, std::size_t at, std::size_t& bad) 
     }
   }
   return len;
-}
-
-bool equal_ci(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
-         });
 }
 
 bool starts_with_bytes(std::span<const std::uint8_t> bytes, std::string_view prefix, std::size_t at = 0) {
@@ -118,8 +113,7 @@ std::optional<std::string> sniff(std::span<const std::uint8_t> bytes) {
 
 std::string by_extension(std::string_view name) {
   auto dot = name.rfind('.');
-  std::string ext(dot == std::string_view::npos ? name : name.substr(dot + 1));
-  for (auto& c : ext) c = char(std::tolower((unsigned char)c));
+  const std::string ext = ascii_lower(dot == std::string_view::npos ? name : name.substr(dot + 1));
   struct Row {
     std::string_view ext;
     const char* type;
@@ -273,7 +267,7 @@ std::string content_type_for(std::string_view name, std::span<const std::uint8_t
 
 const std::string* HttpAnswer::header(std::string_view name) const {
   for (const auto& [key, value] : headers)
-    if (equal_ci(key, name)) return &value;
+    if (ascii_equal_ignoring_case(key, name)) return &value;
   return nullptr;
 }
 

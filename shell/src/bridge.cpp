@@ -5,11 +5,14 @@
 #include <nlohmann/json.hpp>
 #include <set>
 
+#include "answer_once.h"
 #include "args.h"
+#include "ascii.h"
 #include "assets.h"
 #include "bridge_protocol.h"
 #include "fs_service.h"
 #include "paths.h"
+#include "safe_files.h"
 
 namespace quorvel {
 namespace {
@@ -21,11 +24,6 @@ std::string dump(const Json& value) { return value.dump(-1, ' ', false, Json::er
 std::vector<std::pair<std::string, std::string>> answer_headers() {
   return {{"Content-Type", std::string(protocol::kJsonContentType)},
           {"Access-Control-Allow-Origin", std::string(protocol::kPageOrigin)}};
-}
-
-std::string lower(std::string text) {
-  for (auto& c : text) c = char(std::tolower(static_cast<unsigned char>(c)));
-  return text;
 }
 
 bool same_key(std::string_view given, std::string_view expected) {
@@ -40,25 +38,42 @@ bool same_key(std::string_view given, std::string_view expected) {
 const std::set<std::string, std::less<>> kServices = {
     "app", "dialog", "event", "fs", "image", "menu", "path", "resources", "webview", "window", "__QUORVEL_CHANNEL__"};
 
-// Answers exactly once, however often it is called.
-class Once {
- public:
-  explicit Once(Reply reply) : state_(std::make_shared<State>(State{std::move(reply), false})) {}
-  void operator()(BridgeAnswer answer) const {
-    if (state_->done) return;
-    state_->done = true;
-    state_->reply(std::move(answer));
-  }
-
- private:
-  struct State {
-    Reply reply;
-    bool done;
-  };
-  std::shared_ptr<State> state_;
-};
-
 }  // namespace
+
+std::variant<std::vector<std::uint8_t>, std::string> read_request_body(const BodyRead& read,
+                                                                       std::optional<std::uint64_t> size) {
+  constexpr std::size_t kFirstChunk = 64 * 1024;
+  try {
+    std::vector<std::uint8_t> body;
+    if (size && *size > body.max_size()) throw std::bad_alloc();
+    body.resize(size ? std::size_t(*size) : kFirstChunk);
+    std::size_t filled = 0;
+    for (;;) {
+      if (filled == body.size()) {
+        if (size) {
+          // Known size reached: anything beyond it would be a surprise, so look once more.
+          std::uint8_t probe;
+          if (read(&probe, 1) == 0) break;
+          body.push_back(probe);
+          size.reset();
+          filled = body.size();
+        }
+        body.resize(std::max(body.size() * 2, kFirstChunk));
+      }
+      std::size_t got = read(body.data() + filled, body.size() - filled);
+      if (got == 0) break;
+      filled += got;
+    }
+    body.resize(filled);
+    return body;
+  } catch (const std::bad_alloc&) {
+    return std::string("the request body is too large to be held in memory");
+  } catch (const std::length_error&) {
+    return std::string("the request body is too large to be held in memory");
+  } catch (const std::exception& error) {
+    return std::string("reading the request body failed: ") + error.what();
+  }
+}
 
 BridgeAnswer ok_answer(const std::string& json_value) {
   return BridgeAnswer{protocol::kStatusOk, json_value, answer_headers()};
@@ -94,12 +109,12 @@ Bridge::Bridge(const AppContext& context, FileScope& scope, NativeServices& nati
     : context_(context), scope_(scope), native_(native), key_(std::move(key)) {}
 
 void Bridge::handle(BridgeRequest request, Reply reply_fn) {
-  Once reply(std::move(reply_fn));
+  AnswerOnce<BridgeAnswer> reply(std::move(reply_fn));
   try {
     std::map<std::string, std::string> headers;
-    for (auto& [name, value] : request.headers) headers[lower(name)] = std::move(value);
+    for (auto& [name, value] : request.headers) headers[ascii_lower(name)] = std::move(value);
 
-    if (lower(request.method) == "options") {
+    if (ascii_lower(request.method) == "options") {
       BridgeAnswer answer{204,
                           "",
                           {{"Access-Control-Allow-Origin", std::string(protocol::kPageOrigin)},
@@ -110,9 +125,14 @@ void Bridge::handle(BridgeRequest request, Reply reply_fn) {
       return;
     }
 
-    auto given_key = headers.find(lower(std::string(protocol::kKeyHeader)));
+    auto given_key = headers.find(ascii_lower(protocol::kKeyHeader));
     if (given_key == headers.end() || !same_key(given_key->second, key_)) {
       reply(error_answer(protocol::kBadKeyText, protocol::kStatusBadKey));
+      return;
+    }
+
+    if (request.body_error) {
+      reply(error_answer(*request.body_error));
       return;
     }
 
@@ -138,7 +158,7 @@ void Bridge::handle(BridgeRequest request, Reply reply_fn) {
     }
 
     auto type = headers.find("content-type");
-    std::string content_type = type == headers.end() ? "" : lower(type->second);
+    std::string content_type = type == headers.end() ? "" : ascii_lower(type->second);
     call.json_body = content_type.substr(0, content_type.find(';')) == protocol::kJsonContentType;
     call.body = std::move(request.body);
     call.headers = std::move(headers);
@@ -194,44 +214,81 @@ void Bridge::dispatch(Call& call, const Reply& reply) {
       Json payload = call.arguments();
       ArgReader args(payload, command);
       const Json& options = args.required_object("options");
-      auto done_with = [this, reply, guarded](std::function<void(const std::string&)> grant) {
-        return [this, reply, guarded, grant](std::optional<std::string> path, std::optional<std::string> error) {
-          guarded([&] {
-            if (error) return reply(error_answer(*error));
-            if (!path) return reply(ok_answer("null"));
-            grant(*path);
-            reply(ok_answer(dump(Json(*path))));
-          });
-        };
+      // A picked path that is not UTF-8 text is refused, with a box saying so: it would reach the
+      // page mangled, granted under a name no write could use.
+      auto refuse_unusable = [this, reply](const std::string& path, bool folder) {
+        MessageBoxRequest box = unusable_name_box(path, folder, context_.package.name);
+        reply(error_answer(box.message));
+        native_.message_box(box, [](std::string) {});
       };
       if (command == "open") {
         FolderPickerRequest request = decode_folder_picker(options, folder_exists_on_disk);
         request.window_label = call.window_label;
         bool recursive = request.recursive;
-        native_.pick_folder(request, done_with([this, recursive](const std::string& path) {
-                              scope_.allow_directory(path, recursive);
-                            }));
+        native_.pick_folder(request, [this, reply, guarded, recursive, refuse_unusable](
+                                         std::optional<std::string> path, std::optional<std::string> error) {
+          guarded([&] {
+            if (error) return reply(error_answer(*error));
+            if (!path) return reply(ok_answer("null"));
+            if (!is_valid_utf8(*path)) return refuse_unusable(*path, true);
+            scope_.allow_directory(*path, recursive);
+            // Writes are checked on where they really land: a folder reached through a link is
+            // granted at its real location as well.
+            if (auto real = real_folder(*path); real && *real != *path) scope_.allow_directory(*real, recursive);
+            reply(ok_answer(dump(Json(*path))));
+          });
+        });
       } else {
         SaveDialogRequest request = decode_save_dialog(options, folder_exists_on_disk);
         request.window_label = call.window_label;
-        native_.save_file(request, done_with([this](const std::string& path) { scope_.allow_file(path); }));
+        std::optional<std::string> extension = request.default_extension;
+        std::string window = call.window_label;
+        native_.save_file(request, [this, reply, guarded, refuse_unusable, extension, window](
+                                       std::optional<std::string> chosen, std::optional<std::string> error) {
+          guarded([&] {
+            if (error) return reply(error_answer(*error));
+            if (!chosen) return reply(ok_answer("null"));
+            std::string path = apply_default_extension(*chosen, extension);
+            if (!is_valid_utf8(path)) return refuse_unusable(path, false);
+            auto grant = [this, reply, path] {
+              scope_.allow_file(path);
+              if (auto real = real_file(path); real && *real != path) scope_.allow_file(*real);
+              reply(ok_answer(dump(Json(path))));
+            };
+            auto question = replace_question(*chosen, path, entry_exists_on_disk, context_.package.name);
+            if (!question) return grant();
+            question->window_label = window;
+            native_.message_box(*question, [reply, guarded, grant](std::string answer) {
+              guarded([&] {
+                if (answer != kReplaceAnswer) return reply(ok_answer("null"));
+                grant();
+              });
+            });
+          });
+        });
       }
     } else {
       not_found();
     }
   } else if (service == "fs") {
     if (command == "write_file" || command == "write_text_file") {
-      auto prepared = prepare_write(call.headers, call.json_body, call.body, scope_, known_folder);
+      auto prepared = prepare_write(call.headers, call.json_body, std::move(call.body), scope_, known_folder);
       if (prepared.index() == 1) return reply(error_answer(std::get<1>(prepared)));
       auto write = std::make_shared<PreparedWrite>(std::get<0>(std::move(prepared)));
       auto result = std::make_shared<std::optional<std::string>>();
+      // Counted from now, so that the process waits for it at exit even before it has started.
+      auto ticket = std::make_shared<PendingWrites::Ticket>(pending_writes().begin());
       native_.run_in_background(
-          [write, result] {
+          [this, write, result, ticket]() mutable {
             try {
-              *result = perform_write(*write);
+              *result = perform_write(*write, scope_);
+            } catch (const std::bad_alloc&) {
+              *result = "not enough memory to write the file at path: " + write->path;
             } catch (const std::exception& error) {
               *result = std::string(error.what());
             }
+            write->body = {};  // the bytes go as soon as they are written
+            ticket.reset();
           },
           [reply, result, guarded] { guarded([&] { reply(*result ? error_answer(**result) : ok_answer("null")); }); });
     } else if (command == "exists") {
@@ -243,9 +300,9 @@ void Bridge::dispatch(Call& call, const Reply& reply) {
         ArgReader options(args.required_object("options"), command, "options");
         if (auto dir = options.optional_integer("baseDir")) base_dir = int(std::clamp<std::int64_t>(*dir, -1, 1000));
       }
-      auto target = resolve_scoped_path(path, base_dir, scope_, known_folder);
-      if (target.index() == 1) return reply(error_answer(std::get<1>(target)));
-      reply(ok_answer(path_exists(std::get<0>(target)) ? "true" : "false"));
+      auto exists = scoped_exists(path, base_dir, scope_, known_folder);
+      if (exists.index() == 1) return reply(error_answer(std::get<1>(exists)));
+      reply(ok_answer(std::get<0>(exists) ? "true" : "false"));
     } else {
       not_found();
     }

@@ -12,6 +12,7 @@
 #include <optional>
 #include <string>
 #include <utility>
+#include <variant>
 #include <vector>
 
 #include "app_context.h"
@@ -25,6 +26,7 @@ struct BridgeRequest {
   std::string url;                             // full request address: "ipc://localhost/plugin%3Afs%7Cwrite_file"
   std::map<std::string, std::string> headers;  // any case; the bridge lower-cases the names
   std::vector<std::uint8_t> body;
+  std::optional<std::string> body_error;  // the body could not be read: answered with this text
   std::string window_label = "main";
   std::string webview_label = "main";
   // The calling web view's current address (webkit_web_view_get_uri). When empty, the request's
@@ -51,8 +53,8 @@ class NativeServices {
   virtual void message_box(const MessageBoxRequest& request, std::function<void(std::string)> done) = 0;
   // done(path, nothing) when picked, done(nothing, nothing) when cancelled, done(nothing, error).
   virtual void pick_folder(const FolderPickerRequest& request, PathDone done) = 0;
-  // As pick_folder. The chosen path should already carry the default extension
-  // (apply_default_extension in dialog_mapping.h).
+  // As pick_folder, with the path as the user chose it: the Bridge adds the default extension
+  // (apply_default_extension in dialog_mapping.h) and asks before replacing that file.
   virtual void save_file(const SaveDialogRequest& request, PathDone done) = 0;
   // Absolute path of a known folder by directory number (7: Downloads), or nothing. Main thread.
   virtual std::optional<std::string> known_folder(int directory) = 0;
@@ -68,8 +70,6 @@ class Bridge {
   // Answers one request through `reply`, exactly once, now or later.
   void handle(BridgeRequest request, Reply reply);
 
-  const std::string& key() const { return key_; }
-
  private:
   struct Call;
   void dispatch(Call& call, const Reply& reply);
@@ -79,6 +79,13 @@ class Bridge {
   NativeServices& native_;
   std::string key_;
 };
+
+// Reads a request body into one buffer, sized once when the size is known. `read` fills up to
+// `size` bytes and answers how many (0 at the end), or throws std::runtime_error. Run it off the
+// main thread. A body that does not fit in memory, or a failed read, gives the error text.
+using BodyRead = std::function<std::size_t(std::uint8_t* into, std::size_t size)>;
+std::variant<std::vector<std::uint8_t>, std::string> read_request_body(const BodyRead& read,
+                                                                       std::optional<std::uint64_t> size);
 
 // Helpers for answers, exposed for the platform layer's own error paths.
 BridgeAnswer ok_answer(const std::string& json_value);

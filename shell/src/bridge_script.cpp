@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "ascii.h"
 #include "bridge_protocol.h"
 
 namespace quorvel {
@@ -16,6 +17,11 @@ void replace_all(std::string& text, std::string_view token, std::string_view val
     text.replace(at, token.size(), value);
 }
 
+// The key never reaches an object whose prototype the page controls: every object that holds it,
+// or that the engine reads while it is held (the fetch options, the headers, the property
+// descriptors), is made without a prototype, and its members are defined rather than assigned, so
+// no setter or getter the page put on Object.prototype ever runs with the key in reach. The
+// functions used while the key is handled are taken before any page script runs.
 constexpr std::string_view kBridgeScript = R"JS((function () {
   'use strict';
   if (Object.prototype.hasOwnProperty.call(window, @FLAG@)) return;
@@ -23,6 +29,20 @@ constexpr std::string_view kBridgeScript = R"JS((function () {
   var base = @BASE@;
   var send = window.fetch.bind(window);
   var HeadersType = window.Headers;
+  var create = Object.create;
+  var define = Object.defineProperty;
+  var freeze = Object.freeze;
+  var bare = function () { return create(null); };
+  // Defines an ordinary data member through a descriptor that has no prototype either.
+  var put = function (target, name, value) {
+    var descriptor = bare();
+    descriptor.value = value;
+    descriptor.writable = true;
+    descriptor.enumerable = true;
+    descriptor.configurable = true;
+    define(target, name, descriptor);
+    return target;
+  };
   var isBytes = function (value) {
     return value instanceof ArrayBuffer || ArrayBuffer.isView(value);
   };
@@ -36,19 +56,24 @@ constexpr std::string_view kBridgeScript = R"JS((function () {
   };
   var invoke = function (command, payload, headers) {
     var bytes = isBytes(payload);
-    // A plain object: the key never passes through methods the page could replace.
-    var sent = {};
+    var sent = bare();
     var given = headers || {};
     var pairs = given instanceof HeadersType || Array.isArray(given) ? Array.from(given) : Object.entries(given);
     pairs.forEach(function (pair) {
       var name = String(pair[0]);
       var lower = name.toLowerCase();
-      if (lower !== 'content-type' && lower !== @KEY_HEADER_LOWER@) sent[name] = String(pair[1]);
+      if (lower !== 'content-type' && lower !== @KEY_HEADER_LOWER@) put(sent, name, String(pair[1]));
     });
-    sent[@KEY_HEADER@] = key;
-    sent['Content-Type'] = bytes ? @BYTES_TYPE@ : @JSON_TYPE@;
     var body = bytes ? payload : JSON.stringify(payload === undefined ? {} : payload, replacer);
-    return send(base + encodeURIComponent(String(command)), { method: 'POST', body: body, headers: sent })
+    var address = base + encodeURIComponent(String(command));
+    // From here until fetch has read its options, no page code runs.
+    put(sent, 'Content-Type', bytes ? @BYTES_TYPE@ : @JSON_TYPE@);
+    put(sent, @KEY_HEADER@, key);
+    var init = bare();
+    put(init, 'method', 'POST');
+    put(init, 'body', body);
+    put(init, 'headers', sent);
+    return send(address, init)
       .then(function (response) {
         return response.text().then(function (text) {
           var value;
@@ -58,10 +83,16 @@ constexpr std::string_view kBridgeScript = R"JS((function () {
         });
       });
   };
-  Object.defineProperty(window, @FLAG@, { value: true, writable: false, configurable: false, enumerable: false });
-  Object.defineProperty(window, @BRIDGE@, {
-    value: Object.freeze({ invoke: invoke }), writable: false, configurable: false, enumerable: false
-  });
+  var locked = function (value) {
+    var descriptor = bare();
+    descriptor.value = value;
+    descriptor.writable = false;
+    descriptor.configurable = false;
+    descriptor.enumerable = false;
+    return descriptor;
+  };
+  define(window, @FLAG@, locked(true));
+  define(window, @BRIDGE@, locked(freeze({ invoke: invoke })));
 })();
 )JS";
 
@@ -86,9 +117,7 @@ std::string bridge_startup_script(std::string_view key) {
   std::string script(kBridgeScript);
   replace_all(script, "@FLAG@", js_string(protocol::kDesktopFlag));
   replace_all(script, "@BRIDGE@", js_string(protocol::kBridgeObject));
-  std::string lower_key_header(protocol::kKeyHeader);
-  for (auto& c : lower_key_header) c = char(std::tolower(static_cast<unsigned char>(c)));
-  replace_all(script, "@KEY_HEADER_LOWER@", js_string(lower_key_header));
+  replace_all(script, "@KEY_HEADER_LOWER@", js_string(ascii_lower(protocol::kKeyHeader)));
   replace_all(script, "@KEY_HEADER@", js_string(protocol::kKeyHeader));
   replace_all(script, "@BYTES_TYPE@", js_string(protocol::kBytesContentType));
   replace_all(script, "@JSON_TYPE@", js_string(protocol::kJsonContentType));

@@ -4,6 +4,8 @@
 #include <system_error>
 
 #include "args.h"
+#include "ascii.h"
+#include "assets.h"
 
 namespace quorvel {
 namespace {
@@ -80,6 +82,11 @@ bool folder_exists_on_disk(const std::string& path) {
   return std::filesystem::is_directory(path, error);
 }
 
+bool entry_exists_on_disk(const std::string& path) {
+  std::error_code error;
+  return std::filesystem::exists(std::filesystem::symlink_status(path, error));
+}
+
 StartingPlace starting_place(std::string_view default_path, const FolderTest& is_folder) {
   bool rooted = !default_path.empty() && (default_path.front() == '/' || default_path.front() == '\\');
   auto parts = components(default_path);
@@ -113,14 +120,39 @@ std::string apply_default_extension(std::string path, const std::optional<std::s
   return path;
 }
 
+std::optional<MessageBoxRequest> replace_question(const std::string& chosen, const std::string& written,
+                                                  const FileTest& exists, std::string_view title) {
+  if (written == chosen || !exists(written)) return std::nullopt;
+  const auto slash = written.find_last_of('/');
+  const std::string name = slash == std::string::npos ? written : written.substr(slash + 1);
+  const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : written.substr(0, slash);
+  MessageBoxRequest request;
+  request.title = std::string(title);
+  request.message =
+      "A file named \u201c" + name + "\u201d already exists in \u201c" + folder + "\u201d. Do you want to replace it?";
+  request.icon = MessageIcon::Warning;
+  request.buttons = {{std::string(kReplaceAnswer), std::string(kReplaceAnswer)}, system_button("Cancel")};
+  return request;
+}
+
+MessageBoxRequest unusable_name_box(std::string_view path, bool folder, std::string_view title) {
+  MessageBoxRequest request;
+  request.title = std::string(title);
+  request.message = std::string(folder ? "The folder \u201c" : "The file \u201c") + utf8_lossy(path) +
+                    "\u201d cannot be used because its name is not valid UTF-8 text. " +
+                    (folder ? "Rename it, or choose another folder." : "Choose another name.");
+  request.icon = MessageIcon::Error;
+  request.buttons = {system_button("Ok")};
+  return request;
+}
+
 MessageBoxRequest decode_message_box(const nlohmann::json& payload, std::string_view default_title) {
   ArgReader args(payload, "message");
   MessageBoxRequest request;
   request.message = args.required_string("message");
   request.title = args.optional_string("title").value_or(std::string(default_title));
   if (auto kind = args.optional_string("kind")) {
-    std::string lower = *kind;
-    for (auto& c : lower) c = char(std::tolower(static_cast<unsigned char>(c)));
+    const std::string lower = ascii_lower(*kind);
     if (lower == "warning")
       request.icon = MessageIcon::Warning;
     else if (lower == "error")

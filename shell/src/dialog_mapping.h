@@ -83,4 +83,19 @@ StartingPlace starting_place(std::string_view default_path, const FolderTest& is
 // end with a dot and at least one other character ("Card", "Card."), as the page's ensureExtension.
 std::string apply_default_extension(std::string path, const std::optional<std::string>& extension);
 
+// The toolkit asks before replacing the file the user named; when the default extension was then
+// added, the file really written is another one, and this question is asked about it instead:
+// nothing to ask when the name stayed as chosen or nothing is there yet. The box answers
+// kReplaceAnswer to go on; anything else cancels the save.
+using FileTest = std::function<bool(const std::string&)>;
+bool entry_exists_on_disk(const std::string& path);  // anything there, a link counted as itself
+inline constexpr std::string_view kReplaceAnswer = "Replace";
+std::optional<MessageBoxRequest> replace_question(const std::string& chosen, const std::string& written,
+                                                  const FileTest& exists, std::string_view title);
+
+// A path picked in a dialog that is not UTF-8 text cannot travel to the page (it would arrive
+// mangled and every write to it would fail): the box that says so, with an error icon. Its
+// message is also the command's error text.
+MessageBoxRequest unusable_name_box(std::string_view path, bool folder, std::string_view title);
+
 }  // namespace quorvel

@@ -10,11 +10,10 @@
 
 #include "assets.h"
 #include "paths.h"
+#include "safe_files.h"
 
 namespace quorvel {
 namespace {
-
-std::string os_error(int code) { return std::string(std::strerror(code)) + " (os error " + std::to_string(code) + ")"; }
 
 bool has_nul(const std::string& path) { return path.find('\0') != std::string::npos; }
 
@@ -48,21 +47,60 @@ WriteOptions parse_write_options(const std::optional<std::string>& header) {
   return options;
 }
 
+namespace {
+
+std::string forbidden(const std::string& requested) { return "forbidden path: " + requested; }
+
+// The real location is inside the scope, and the entry there is neither a link nor a protected file.
+bool allowed_at(const RealTarget& target, const FileScope& scope) {
+  if (!scope.is_allowed(target.real)) return false;
+  if (!target.existing) return true;
+  if (S_ISLNK(target.existing->st_mode)) return false;
+  for (const auto& file : scope.protected_files())
+    if (same_file(*target.existing, file)) return false;
+  return true;
+}
+
+// The path joined to its base folder when it is relative and has one: what the scope is asked
+// about. Nothing when the base folder is unknown.
+std::optional<std::string> requested_path(const std::string& path, std::optional<int> base_dir,
+                                          const KnownFolder& known_folder) {
+  if (!base_dir || is_absolute_path(path)) return path;
+  std::optional<std::string> base = known_folder ? known_folder(*base_dir) : std::nullopt;
+  if (!base) return std::nullopt;
+  return join_paths({*base, path});
+}
+
+}  // namespace
+
 std::variant<std::string, std::string> resolve_scoped_path(const std::string& path, std::optional<int> base_dir,
                                                            const FileScope& scope, const KnownFolder& known_folder) {
-  std::string full = path;
-  if (base_dir && !is_absolute_path(path)) {
-    std::optional<std::string> base = known_folder ? known_folder(*base_dir) : std::nullopt;
-    if (!base) return std::variant<std::string, std::string>(std::in_place_index<1>, "unknown path");
-    full = join_paths({*base, path});
+  using Result = std::variant<std::string, std::string>;
+  auto full = requested_path(path, base_dir, known_folder);
+  if (!full) return Result(std::in_place_index<1>, "unknown path");
+  if (!scope.is_allowed(*full)) return Result(std::in_place_index<1>, forbidden(*full));
+  return Result(std::in_place_index<0>, normalize_path(*full));
+}
+
+std::variant<bool, std::string> scoped_exists(const std::string& path, std::optional<int> base_dir,
+                                              const FileScope& scope, const KnownFolder& known_folder) {
+  auto target = resolve_scoped_path(path, base_dir, scope, known_folder);
+  if (target.index() == 1) return std::get<1>(target);
+  const std::string& normal = std::get<0>(target);
+  if (has_nul(normal)) return false;
+  auto located = locate(normal);
+  if (located.index() == 1) {
+    // The path names a folder itself ("/"), or its folder is not there.
+    struct ::stat info {};
+    return std::get<1>(located) == EISDIR && ::stat(normal.c_str(), &info) == 0;
   }
-  if (!scope.is_allowed(full))
-    return std::variant<std::string, std::string>(std::in_place_index<1>, "forbidden path: " + full);
-  return std::variant<std::string, std::string>(std::in_place_index<0>, normalize_path(full));
+  const RealTarget& real = std::get<0>(located);
+  if (!scope.is_allowed(real.real)) return forbidden(*requested_path(path, base_dir, known_folder));
+  return real.existing.has_value();
 }
 
 std::variant<PreparedWrite, std::string> prepare_write(const std::map<std::string, std::string>& headers,
-                                                       bool json_body, std::span<const std::uint8_t> body,
+                                                       bool json_body, std::vector<std::uint8_t> body,
                                                        const FileScope& scope, const KnownFolder& known_folder) {
   auto path_header = headers.find("path");
   if (path_header == headers.end()) return std::string("missing file path");
@@ -73,69 +111,83 @@ std::variant<PreparedWrite, std::string> prepare_write(const std::map<std::strin
   WriteOptions options = parse_write_options(
       options_header == headers.end() ? std::nullopt : std::optional<std::string>(options_header->second));
 
-  std::vector<std::uint8_t> bytes;
-  if (json_body) {
-    auto doc = nlohmann::json::parse(body.begin(), body.end(), nullptr, false);
-    if (doc.is_discarded() || !doc.is_array()) return std::string("unexpected invoke body");
-    bytes.reserve(doc.size());
-    for (const auto& item : doc) {
-      if (!item.is_number_unsigned() || item.get<std::uint64_t>() > 255) return std::string("unexpected invoke body");
-      bytes.push_back(std::uint8_t(item.get<std::uint64_t>()));
-    }
-  } else {
-    bytes.assign(body.begin(), body.end());
-  }
-
   auto target = resolve_scoped_path(path, options.base_dir, scope, known_folder);
   if (target.index() == 1) return std::get<1>(target);
-  return PreparedWrite{std::move(path), std::get<0>(std::move(target)), options, std::move(bytes)};
+  std::string requested = *requested_path(path, options.base_dir, known_folder);
+  return PreparedWrite{std::move(path), std::move(requested), std::get<0>(std::move(target)), options,
+                       json_body,       std::move(body)};
 }
 
-std::optional<std::string> perform_write(const PreparedWrite& write) {
+std::variant<std::optional<std::vector<std::uint8_t>>, std::string> decode_write_body(
+    bool json_body, std::span<const std::uint8_t> body) {
+  if (!json_body) return std::optional<std::vector<std::uint8_t>>();
+  auto doc = nlohmann::json::parse(body.begin(), body.end(), nullptr, false);
+  if (doc.is_discarded() || !doc.is_array()) return std::string("unexpected invoke body");
+  std::vector<std::uint8_t> bytes;
+  bytes.reserve(doc.size());
+  for (const auto& item : doc) {
+    if (!item.is_number_unsigned() || item.get<std::uint64_t>() > 255) return std::string("unexpected invoke body");
+    bytes.push_back(std::uint8_t(item.get<std::uint64_t>()));
+  }
+  return std::optional<std::vector<std::uint8_t>>(std::move(bytes));
+}
+
+std::optional<std::string> perform_write(const PreparedWrite& write, const FileScope& scope) {
   auto open_error = [&](std::string_view reason) {
     return "failed to open file at path: " + write.path + " with error: " + std::string(reason);
   };
-  auto write_error = [&](int code) {
-    return "failed to write bytes to file at path: " + write.path + " with error: " + os_error(code);
+  auto write_error = [&](std::string_view reason) {
+    return "failed to write bytes to file at path: " + write.path + " with error: " + std::string(reason);
   };
+
+  auto decoded = decode_write_body(write.json_body, write.body);
+  if (decoded.index() == 1) return std::get<1>(std::move(decoded));
+  const auto& owned = std::get<0>(decoded);
+  std::span<const std::uint8_t> bytes = owned ? std::span<const std::uint8_t>(*owned) : write.body;
   if (has_nul(write.target)) return open_error(kNulError);
 
-  int flags = O_WRONLY | O_CLOEXEC;
-  if (write.options.append)
-    flags |= O_APPEND;
+  auto located = locate(write.target);
+  if (located.index() == 1) return open_error(os_error_text(std::get<1>(located)));
+  RealTarget& target = std::get<0>(located);
+  if (!scope.is_allowed(target.real)) return forbidden(write.requested);
+
+  PathLock lock(target.real);
+  // Looked at again under the lock: an earlier write may have just replaced the entry.
+  struct ::stat entry {};
+  if (::fstatat(target.folder.fd(), target.name.c_str(), &entry, AT_SYMLINK_NOFOLLOW) == 0)
+    target.existing = entry;
   else
-    flags |= O_TRUNC;
-  if (write.options.create_new)
-    flags |= O_CREAT | O_EXCL;
-  else if (write.options.create)
-    flags |= O_CREAT;
-  mode_t mode = write.options.mode ? mode_t(*write.options.mode) : mode_t(0666);
+    target.existing.reset();
+  if (!allowed_at(target, scope)) return forbidden(write.requested);
 
-  int fd;
-  do {
-    fd = ::open(write.target.c_str(), flags, mode);
-  } while (fd < 0 && errno == EINTR);
-  if (fd < 0) return open_error(os_error(errno));
+  const auto& options = write.options;
+  const auto& existing = target.existing;
+  if (existing && S_ISDIR(existing->st_mode)) return open_error(os_error_text(EISDIR));
+  if (existing && !S_ISREG(existing->st_mode)) return open_error("the path is not a regular file");
+  if (existing && options.create_new) return open_error(os_error_text(EEXIST));
+  if (!existing && !options.create && !options.create_new) return open_error(os_error_text(ENOENT));
 
-  std::size_t done = 0;
-  while (done < write.bytes.size()) {
-    ssize_t wrote = ::write(fd, write.bytes.data() + done, write.bytes.size() - done);
-    if (wrote < 0) {
-      if (errno == EINTR) continue;
-      int code = errno;
-      ::close(fd);
-      return write_error(code);
-    }
-    done += std::size_t(wrote);
+  if (options.append) {
+    int flags = O_WRONLY | O_APPEND | O_NOFOLLOW | O_CLOEXEC;
+    if (options.create || options.create_new) flags |= O_CREAT;
+    if (options.create_new) flags |= O_EXCL;
+    mode_t mode = options.mode ? mode_t(*options.mode) : mode_t(0666);
+    int fd = open_at(target.folder.fd(), target.name, flags, mode);
+    if (fd < 0) return open_error(os_error_text(errno));
+    int code = write_all(fd, bytes);
+    if (code == 0 && ::fsync(fd) != 0) code = errno;
+    ::close(fd);
+    if (code != 0) return write_error(os_error_text(code));
+    return std::nullopt;
   }
-  if (::close(fd) != 0 && errno != EINTR) return write_error(errno);
-  return std::nullopt;
-}
 
-bool path_exists(const std::string& target) {
-  if (has_nul(target)) return false;
-  struct stat info;
-  return ::stat(target.c_str(), &info) == 0;
+  ReplaceOptions replace;
+  replace.must_be_new = options.create_new;
+  if (options.mode) replace.mode = mode_t(*options.mode);
+  if (existing) replace.keep = &*existing;
+  auto failed = replace_file(target.folder, target.name, bytes, replace);
+  if (!failed) return std::nullopt;
+  return failed->stage == FileError::Stage::Open ? open_error(failed->reason) : write_error(failed->reason);
 }
 
 }  // namespace quorvel

@@ -29,28 +29,40 @@ WriteOptions parse_write_options(const std::optional<std::string>& header);
 using KnownFolder = std::function<std::optional<std::string>(int directory)>;
 
 struct PreparedWrite {
-  std::string path;    // as the caller gave it, for messages
-  std::string target;  // the normalised path that is opened
+  std::string path;       // as the caller gave it, for messages
+  std::string requested;  // the path the scope was asked about (joined to `baseDir`), for refusals
+  std::string target;     // the normalised path
   WriteOptions options;
-  std::vector<std::uint8_t> bytes;
+  bool json_body = false;          // the body is a JSON array of byte numbers, still to decode
+  std::vector<std::uint8_t> body;  // the request body, taken over without a copy
 };
 
-// Checks a write call: path header (percent-decoded, UTF-8), options header, body (raw bytes, or
-// a JSON array of byte numbers when `json_body`), then the scope. Either a write to perform or
-// the error text. `headers` has lower-case names.
+// Checks a write call on the main thread, cheaply: the path header (percent-decoded, UTF-8), the
+// options header, then the scope on the path text. Either a write to perform or the error text.
+// `headers` has lower-case names.
 std::variant<PreparedWrite, std::string> prepare_write(const std::map<std::string, std::string>& headers,
-                                                       bool json_body, std::span<const std::uint8_t> body,
+                                                       bool json_body, std::vector<std::uint8_t> body,
                                                        const FileScope& scope, const KnownFolder& known_folder);
 
-// Opens and writes; the error text on failure, nothing on success. Blocking: run off the main thread.
-std::optional<std::string> perform_write(const PreparedWrite& write);
+// The bytes of a write's body: raw bytes stay where they are (nothing), a JSON array of byte
+// numbers is decoded; anything else is the error "unexpected invoke body".
+std::variant<std::optional<std::vector<std::uint8_t>>, std::string> decode_write_body(
+    bool json_body, std::span<const std::uint8_t> body);
 
-// Resolves `path` (against `base_dir` when relative and given) and checks the scope: the
-// normalised target, or the error text ("forbidden path: ...").
+// Decodes the body, checks the scope again on the real location (links in the folder part
+// resolved; a link as the last component, or a protected file under any name, is refused), then
+// replaces the file atomically (append writes in place). Writes to one file run one at a time.
+// The error text on failure, nothing on success. Blocking: run off the main thread.
+std::optional<std::string> perform_write(const PreparedWrite& write, const FileScope& scope);
+
+// Resolves `path` (against `base_dir` when relative and given) and checks the scope on the text:
+// the normalised target, or the error text ("forbidden path: ...").
 std::variant<std::string, std::string> resolve_scoped_path(const std::string& path, std::optional<int> base_dir,
                                                            const FileScope& scope, const KnownFolder& known_folder);
 
-// Whether the path's metadata can be read.
-bool path_exists(const std::string& target);
+// The existence test: the scope on the text and on the real location, then whether an entry is
+// there (a link counts as itself, never followed). True or false, or the error text.
+std::variant<bool, std::string> scoped_exists(const std::string& path, std::optional<int> base_dir,
+                                              const FileScope& scope, const KnownFolder& known_folder);
 
 }  // namespace quorvel

@@ -5,6 +5,9 @@
 #include <sstream>
 #include <system_error>
 
+#include "paths.h"
+#include "safe_files.h"
+
 namespace quorvel {
 
 std::filesystem::path grants_file_path(const std::filesystem::path& app_data_folder) {
@@ -38,7 +41,15 @@ PersistedScope::PersistedScope(FileScope& scope, std::filesystem::path grants_fi
     : scope_(scope), file_(std::move(grants_file)) {}
 
 void PersistedScope::setup() {
-  scope_.forbid_file(file_.string());
+  // The grants file by its name, by its real location (the data folder may be reached through a
+  // link) and by its identity, whatever name a later write uses.
+  const std::string path = file_.string();
+  scope_.forbid_file(path);
+  scope_.protect_file(path);
+  std::error_code error;
+  if (file_.has_parent_path()) std::filesystem::create_directories(file_.parent_path(), error);
+  if (auto real = real_file(normalize_path(path)); real && *real != normalize_path(path)) scope_.forbid_file(*real);
+
   std::ifstream in(file_, std::ios::binary);
   if (in) {
     std::stringstream text;
@@ -58,25 +69,13 @@ bool PersistedScope::store() {
   std::string text = encode_grants(scope_.lists());
   std::error_code error;
   if (file_.has_parent_path()) std::filesystem::create_directories(file_.parent_path(), error);
-  auto temp = file_;
-  temp += ".tmp";
-  {
-    std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-    if (!out) return false;
-    out << text;
-    out.flush();
-    if (!out) {
-      out.close();
-      std::filesystem::remove(temp, error);
-      return false;
-    }
-  }
-  std::filesystem::rename(temp, file_, error);
-  if (error) {
-    std::filesystem::remove(temp, error);
-    return false;
-  }
-  return true;
+  auto [folder, name] = split_folder(normalize_path(file_.string()));
+  auto opened = OpenFolder::open(folder);
+  if (opened.index() == 1) return false;
+  ReplaceOptions options;
+  options.mode = 0600;  // the user's own grants
+  auto bytes = std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
+  return !replace_file(std::get<0>(opened), name, bytes, options);
 }
 
 }  // namespace quorvel

@@ -58,6 +58,12 @@ std::string normalize_path(std::string_view path, const PathStyle& style) {
   }
   std::string out = parsed.prefix;
   if (parsed.root) out += style.separator;
+  // A relative path whose first component looks like a drive ("./C:x") keeps its "." so that it
+  // is not read as a drive the next time.
+  if (style.drive_prefixes && out.empty() && !parts.empty() && parse_prefix(parts.front(), style).prefix.size() == 2) {
+    out += '.';
+    out += style.separator;
+  }
   for (std::size_t i = 0; i < parts.size(); ++i) {
     if (i > 0) out += style.separator;
     out += parts[i];

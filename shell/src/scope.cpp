@@ -47,8 +47,10 @@ std::size_t match_class(std::string_view pattern, std::size_t at, char c, bool& 
   return i + 1;
 }
 
-// One component, no "/" in either text.
+// One component, no "/" in either text. A leading "." is matched only by a literal "." (hidden
+// entries are never caught by "*", "?" or a class).
 bool match_component(std::string_view pattern, std::string_view text) {
+  if (text.starts_with('.') && !pattern.starts_with('.')) return false;
   std::size_t pi = 0, ti = 0;
   std::size_t star_p = std::string_view::npos, star_t = 0;
   while (ti < text.size()) {
@@ -104,7 +106,8 @@ bool glob_match(std::string_view pattern, std::string_view path) {
       ++si;
       continue;
     }
-    if (star_p == std::string_view::npos) return false;
+    // "**" takes one more component, but never a hidden one.
+    if (star_p == std::string_view::npos || path_parts[star_s].starts_with('.')) return false;
     pi = star_p + 1;
     si = ++star_s;
   }
@@ -153,6 +156,16 @@ void FileScope::allow_directory(std::string_view path, bool recursive) {
 }
 
 void FileScope::forbid_file(std::string_view path) { add({}, {glob_escape(normalize_path(path))}); }
+
+void FileScope::protect_file(std::string_view path) {
+  std::lock_guard lock(mutex_);
+  protected_.emplace_back(path);
+}
+
+std::vector<std::string> FileScope::protected_files() const {
+  std::lock_guard lock(mutex_);
+  return protected_;
+}
 
 void FileScope::allow_patterns(const std::vector<std::string>& patterns) { add(patterns, {}); }
 

@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include "app_context_testing.h"
 #include "bridge_script.h"
 #include "csp_policy.h"
 #include "test_support.h"
@@ -38,30 +37,14 @@ TEST(AppContext, IdentityWindowAndGrants) {
   EXPECT_EQ(window.min_width, 900);
   EXPECT_EQ(window.min_height, 640);
   EXPECT_FALSE(window.drag_drop_enabled);
-  EXPECT_FALSE(window.center);
-  EXPECT_FALSE(window.x);
-  EXPECT_FALSE(window.max_width);
-  EXPECT_TRUE(window.resizable && window.maximizable && window.minimizable && window.closable);
-  EXPECT_TRUE(window.visible && window.focus && window.decorations);
-  EXPECT_FALSE(window.fullscreen || window.maximized || window.transparent || window.always_on_top ||
-               window.skip_taskbar || window.incognito || window.zoom_hotkeys_enabled);
 
   EXPECT_EQ(context.package.name, "QuorvelEditor");
   EXPECT_EQ(context.package.version, (SemVer{0, 1, 0, "", ""}));
   EXPECT_EQ(context.package.authors, "Quorvel");
   EXPECT_EQ(context.package.description, "Local-only JanitorAI character card editor");
   EXPECT_EQ(context.package.crate_name, "quorvel-editor");
-  EXPECT_FALSE(context.default_window_icon);
   EXPECT_EQ(context.assets, &assets.assets());
   EXPECT_EQ(context.grants.allowed.size(), 106u);
-}
-
-TEST(AppContext, InjectedFailureMakesTheBuildThrow) {
-  test::AssetFixture assets({{"/index.html", test::bytes_of("<!doctype html>")}});
-  testing::set_build_app_context_failure("forced for a test");
-  EXPECT_THROW(build_app_context(assets.assets()), std::runtime_error);
-  testing::set_build_app_context_failure(nullptr);
-  EXPECT_NO_THROW(build_app_context(assets.assets()));
 }
 
 struct VersionCase {

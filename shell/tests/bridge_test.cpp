@@ -1,13 +1,19 @@
 #include "bridge.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <atomic>
 #include <fstream>
+#include <limits>
 #include <nlohmann/json.hpp>
 #include <random>
+#include <thread>
 
 #include "app_context.h"
 #include "bridge_protocol.h"
+#include "fs_service.h"
+#include "grants_file.h"
 #include "random.h"
 #include "test_support.h"
 
@@ -457,6 +463,234 @@ TEST_F(BridgeTest, RandomHostileInputAlwaysGetsExactlyOneAnswer) {
     EXPECT_TRUE(got[0].status == 200 || got[0].status == 400) << got[0].status;
     EXPECT_FALSE(Json::parse(got[0].body, nullptr, false).is_discarded()) << got[0].body;
   }
+}
+
+}  // namespace
+}  // namespace quorvel
+
+namespace quorvel {
+namespace {
+
+struct LinkCase {
+  std::string name;
+  std::string path;  // written to
+  std::string refused_because;
+};
+
+TEST_F(BridgeTest, WritesAreDecidedOnTheRealLocation) {
+  namespace fs = std::filesystem;
+  const std::string out = dir / "out", tree = dir / "tree", elsewhere = dir / "elsewhere";
+  for (const auto& folder : {out, tree, elsewhere}) fs::create_directories(folder);
+  PersistedScope persisted(scope, grants_file_path(dir.path() / "data"));
+  persisted.setup();
+  const std::string grants = grants_file_path(dir.path() / "data").string();
+  scope.allow_directory(out, false);
+  scope.allow_directory(tree, true);
+  const std::string grants_before = read(grants);
+  std::ofstream(elsewhere + "/target.txt") << "untouched";
+  std::ofstream(out + "/real.png") << "inside";
+  fs::create_symlink(elsewhere + "/target.txt", out + "/link");
+  fs::create_symlink(out + "/real.png", out + "/alias.png");
+  fs::create_symlink(elsewhere + "/new.txt", out + "/dangling");
+  fs::create_symlink(elsewhere, tree + "/sub");
+  fs::create_symlink(grants, out + "/grants");
+  fs::create_hard_link(grants, out + "/hard");
+  const LinkCase cases[] = {
+      {"a link to a file outside", out + "/link", "links are never followed"},
+      {"a link to a file inside", out + "/alias.png", "links are never followed"},
+      {"a dangling link", out + "/dangling", "links are never followed"},
+      {"a linked folder in a granted tree", tree + "/sub/x.png", "the real folder is outside"},
+      {"a link to the grants file", out + "/grants", "the grants file is protected"},
+      {"a hard link to the grants file", out + "/hard", "the grants file is protected by identity"},
+      {"a hidden file", out + "/.bashrc", "hidden entries are not granted"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name + ": " + c.refused_because);
+    expect_error(call(write(c.path, "[\"/**\"]")), "forbidden path: " + c.path);
+  }
+  EXPECT_EQ(read(elsewhere + "/target.txt"), "untouched");
+  EXPECT_EQ(read(out + "/real.png"), "inside");
+  EXPECT_FALSE(fs::exists(elsewhere + "/new.txt"));
+  EXPECT_FALSE(fs::exists(elsewhere + "/x.png"));
+  EXPECT_FALSE(fs::exists(out + "/.bashrc"));
+  EXPECT_EQ(read(grants), grants_before);
+  EXPECT_TRUE(fs::is_symlink(out + "/link"));
+
+  // The existence test looks at a link itself, and refuses a real folder outside.
+  auto exists = [&](const std::string& path) { return request(protocol::kFsExists, Json{{"path", path}}.dump()); };
+  expect_ok(call(exists(out + "/dangling")), true);
+  expect_error(call(exists(tree + "/sub/target.txt")), "forbidden path: " + tree + "/sub/target.txt");
+  expect_error(call(exists(out + "/.bashrc")), "forbidden path: " + out + "/.bashrc");
+}
+
+TEST_F(BridgeTest, AFolderPickedThroughALinkIsGrantedWhereItReallyIs) {
+  namespace fs = std::filesystem;
+  const std::string real = dir / "real-out", linked = dir / "linked-out";
+  fs::create_directories(real);
+  fs::create_symlink(real, linked);
+  native.picked = linked;
+  expect_ok(call(request(protocol::kDialogOpen, R"({"options":{"directory":true,"multiple":false}})")), linked);
+  expect_ok(call(write(linked + "/Card.png", "via the link")), nullptr);
+  expect_ok(call(write(real + "/Other.png", "direct")), nullptr);
+  EXPECT_EQ(read(real + "/Card.png"), "via the link");
+  EXPECT_EQ(read(real + "/Other.png"), "direct");
+}
+
+TEST_F(BridgeTest, ReplacedFilesAreWholeKeepTheirPermissionsAndLeaveNoTemporaryFiles) {
+  namespace fs = std::filesystem;
+  scope.allow_directory(dir.path().string(), false);
+  const std::string kept = dir / "kept.png", fresh = dir / "fresh.png", chosen = dir / "chosen.png";
+  std::ofstream(kept) << "old";
+  fs::permissions(kept, fs::perms(0640));
+  expect_ok(call(write(kept, "new")), nullptr);
+  expect_ok(call(write(fresh, "new")), nullptr);
+  expect_ok(call(write(chosen, "new", "application/octet-stream", R"({"mode":384})")), nullptr);  // 0600
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  EXPECT_EQ(fs::status(kept).permissions(), fs::perms(0640));
+  EXPECT_EQ(fs::status(fresh).permissions(), fs::perms(0666 & ~mask));
+  EXPECT_EQ(fs::status(chosen).permissions(), fs::perms(0600 & ~mask));
+  for (const auto& path : {kept, fresh, chosen}) EXPECT_EQ(read(path), "new");
+
+  // Failures leave the old file and nothing else behind.
+  expect_error(call(write(kept, "x", "application/octet-stream", R"({"createNew":true})")),
+               "failed to open file at path: " + kept + " with error: File exists (os error 17)");
+  EXPECT_EQ(read(kept), "new");
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(dir.path())) names.push_back(entry.path().filename());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"chosen.png", "fresh.png", "kept.png"}));
+}
+
+TEST_F(BridgeTest, ConcurrentWritesToOneFileLeaveOneWholeFile) {
+  namespace fs = std::filesystem;
+  scope.allow_directory(dir.path().string(), false);
+  const std::string target = dir / "Card.png";
+  std::vector<std::vector<std::uint8_t>> contents;
+  for (int i = 0; i < 12; ++i) contents.emplace_back(std::size_t(256 * 1024 + i * 4099), std::uint8_t('a' + i));
+  std::vector<std::thread> writers;
+  std::atomic<int> failures = 0;
+  for (const auto& bytes : contents)
+    writers.emplace_back([&, bytes] {
+      PreparedWrite prepared{target, target, target, WriteOptions{}, false, bytes};
+      if (perform_write(prepared, scope)) ++failures;
+    });
+  for (auto& writer : writers) writer.join();
+  EXPECT_EQ(failures.load(), 0);
+  const std::string written = read(target);
+  ASSERT_FALSE(written.empty());
+  const auto whole = std::find_if(contents.begin(), contents.end(), [&](const auto& bytes) {
+    return written == std::string(bytes.begin(), bytes.end());
+  });
+  EXPECT_NE(whole, contents.end()) << "a mix of " << written.size() << " bytes";
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1);
+}
+
+TEST_F(BridgeTest, TheSaveDialogAsksBeforeReplacingTheFileReallyWritten) {
+  const std::string typed = dir / "Card", written = dir / "Card.png";
+  const std::string options = Json{{"options", {{"filters", {{{"name", "PNG"}, {"extensions", {"png"}}}}}}}}.dump();
+  struct Case {
+    std::string name;
+    bool there;
+    std::string answer;
+    Json expected;
+  };
+  const Case cases[] = {
+      {"nothing there: no question", false, "", written},
+      {"replacing confirmed", true, "Replace", written},
+      {"replacing refused", true, "Cancel", nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    FileScope fresh_scope;
+    Bridge fresh{context, fresh_scope, native, key};
+    std::filesystem::remove(written);
+    if (c.there) std::ofstream(written) << "old";
+    native.boxes.clear();
+    native.saved = typed;
+    native.box_answer = c.answer;
+    std::vector<BridgeAnswer> got;
+    fresh.handle(request(protocol::kDialogSave, options), [&](BridgeAnswer a) { got.push_back(std::move(a)); });
+    ASSERT_EQ(got.size(), 1u);
+    expect_ok(got[0], c.expected);
+    ASSERT_EQ(native.boxes.size(), c.there ? 1u : 0u);
+    if (c.there) {
+      EXPECT_EQ(native.boxes[0].message, "A file named \u201cCard.png\u201d already exists in \u201c" +
+                                             dir.path().string() + "\u201d. Do you want to replace it?");
+      EXPECT_EQ(native.boxes[0].icon, MessageIcon::Warning);
+    }
+    EXPECT_EQ(fresh_scope.is_allowed(written), !c.expected.is_null());
+  }
+}
+
+TEST_F(BridgeTest, APickedNameThatIsNotUtf8IsRefusedWithAMessage) {
+  const std::string bad = dir / "caf\xE9";
+  std::filesystem::create_directories(bad);
+  native.picked = bad;
+  const std::string text = "The folder \u201c" + (dir / "caf\uFFFD") +
+                           "\u201d cannot be used because its name is not valid UTF-8 text. Rename it, or choose "
+                           "another folder.";
+  expect_error(call(request(protocol::kDialogOpen, R"({"options":{"directory":true,"multiple":false}})")), text);
+  ASSERT_EQ(native.boxes.size(), 1u);
+  EXPECT_EQ(native.boxes[0].message, text);
+  EXPECT_EQ(native.boxes[0].icon, MessageIcon::Error);
+  EXPECT_TRUE(scope.lists().allowed.empty());
+
+  native.saved = bad + "/Card";
+  expect_error(call(request(protocol::kDialogSave, R"({"options":{}})")),
+               "The file \u201c" + (dir / "caf\uFFFD/Card") +
+                   "\u201d cannot be used because its name is not valid UTF-8 text. Choose another name.");
+  EXPECT_TRUE(scope.lists().allowed.empty());
+}
+
+struct BodyCase {
+  std::string name;
+  std::size_t actual;
+  std::optional<std::uint64_t> announced;
+};
+
+TEST(RequestBody, ReadIntoOneBufferWhateverSizeIsAnnounced) {
+  const BodyCase cases[] = {
+      {"size known", 300000, 300000},
+      {"size unknown", 300000, std::nullopt},
+      {"more than announced", 300000, 1000},
+      {"less than announced", 1000, 300000},
+      {"empty", 0, std::nullopt},
+      {"empty, announced", 0, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::size_t given = 0;
+    auto read = [&](std::uint8_t* into, std::size_t size) {
+      std::size_t n = std::min({size, c.actual - given, std::size_t(70000)});
+      for (std::size_t i = 0; i < n; ++i) into[i] = std::uint8_t((given + i) % 251);
+      given += n;
+      return n;
+    };
+    auto body = read_request_body(read, c.announced);
+    ASSERT_EQ(body.index(), 0u);
+    const auto& bytes = std::get<0>(body);
+    ASSERT_EQ(bytes.size(), c.actual);
+    for (std::size_t i = 0; i < bytes.size(); i += 997) EXPECT_EQ(bytes[i], std::uint8_t(i % 251));
+  }
+}
+
+TEST(RequestBody, FailuresBecomeErrorTextsNotCrashes) {
+  auto never = [](std::uint8_t*, std::size_t) -> std::size_t { throw std::runtime_error("the stream broke"); };
+  auto empty = [](std::uint8_t*, std::size_t) -> std::size_t { return 0; };
+  EXPECT_EQ(std::get<1>(read_request_body(never, std::nullopt)), "reading the request body failed: the stream broke");
+  EXPECT_EQ(std::get<1>(read_request_body(empty, std::uint64_t(1) << 62)),
+            "the request body is too large to be held in memory");
+  EXPECT_EQ(std::get<1>(read_request_body(empty, std::numeric_limits<std::uint64_t>::max())),
+            "the request body is too large to be held in memory");
+}
+
+TEST_F(BridgeTest, ABodyThatCouldNotBeReadIsAnsweredAsAnError) {
+  auto r = request(protocol::kPathJoin, R"({"paths":["a"]})");
+  r.body_error = "the request body is too large to be held in memory";
+  expect_error(call(r), "the request body is too large to be held in memory");
+  r.headers.erase("Quorvel-Bridge-Key");
+  EXPECT_EQ(call(r).status, 403);
 }
 
 }  // namespace

@@ -149,6 +149,32 @@ TEST(SaveDialog, DefaultExtensionAsThePageReadsIt) {
   EXPECT_EQ(apply_default_extension("/d/Card", std::string(".png")), "/d/Card.png");
 }
 
+TEST(SaveDialog, AsksAboutTheFileReallyWrittenOnlyWhenTheToolkitCouldNot) {
+  auto there = [](const std::string& path) { return path == "/d/Card.png" || path == "/Card.png"; };
+  struct Case {
+    std::string chosen, written;
+    std::optional<std::string> message;
+  };
+  const Case cases[] = {
+      {"/d/Card", "/d/Card.png",
+       "A file named \u201cCard.png\u201d already exists in \u201c/d\u201d. Do you want to replace it?"},
+      {"/Card", "/Card.png",
+       "A file named \u201cCard.png\u201d already exists in \u201c/\u201d. Do you want to replace it?"},
+      {"/d/Card.png", "/d/Card.png", std::nullopt},  // the toolkit asked about this very name
+      {"/d/New", "/d/New.png", std::nullopt},        // nothing there
+  };
+  for (const auto& c : cases) {
+    auto question = replace_question(c.chosen, c.written, there, "QuorvelEditor");
+    ASSERT_EQ(question.has_value(), c.message.has_value()) << c.chosen;
+    if (!question) continue;
+    EXPECT_EQ(question->message, *c.message);
+    EXPECT_EQ(question->title, "QuorvelEditor");
+    ASSERT_EQ(question->buttons.size(), 2u);
+    EXPECT_EQ(question->buttons[0].answer, kReplaceAnswer);
+    EXPECT_EQ(question->buttons[1].answer, "Cancel");
+  }
+}
+
 TEST(FolderPicker, SingleFolderOnly) {
   auto is_folder = [](const std::string& path) { return path == "/home/u/out"; };
   auto request = decode_folder_picker(

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <set>
+#include <vector>
 
 #include "random.h"
 #include "sha256.h"
@@ -60,6 +62,24 @@ TEST(CspHash, IsQuotedSha256WithPrefix) {
   auto source = csp_sha256_source(test::bytes_of("abc"));
   EXPECT_EQ(source, "'sha256-ungWv48Bz+pBQUDeXa4iI7ADYaOWF3qctBD/YfIAFa0='");
   EXPECT_EQ(source.size(), 53u);
+}
+
+// Z85 decoding: only the tests need it, to look inside the keys the shell makes. Length must be a
+// multiple of 5 and every character of the alphabet (else nothing).
+std::optional<std::vector<std::uint8_t>> z85_decode(std::string_view text) {
+  if (text.size() % 5 != 0) return std::nullopt;
+  std::vector<std::uint8_t> out;
+  for (std::size_t i = 0; i < text.size(); i += 5) {
+    std::uint64_t value = 0;
+    for (std::size_t j = 0; j < 5; ++j) {
+      auto digit = kZ85Alphabet.find(text[i + j]);
+      if (digit == std::string_view::npos) return std::nullopt;
+      value = value * 85 + digit;
+    }
+    if (value > 0xFFFFFFFFull) return std::nullopt;
+    for (int shift = 24; shift >= 0; shift -= 8) out.push_back(std::uint8_t(value >> shift));
+  }
+  return out;
 }
 
 TEST(Z85, ReferenceVector) {

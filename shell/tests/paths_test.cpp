@@ -38,6 +38,8 @@ TEST(JoinPaths, WindowsStyle) {
       {{"C:\\a", "\\b"}, "C:\\a\\b"},
       {{"\\\\server\\share\\a", "..", "b"}, "\\\\server\\share\\b"},
       {{"C:\\a\\.\\b", "."}, "C:\\a\\b"},
+      {{"./C:x", "y"}, ".\\C:x\\y"},  // not the drive C: (found by fuzzing)
+      {{"a", "..", "C:x"}, ".\\C:x"},
   };
   for (const auto& c : cases)
     EXPECT_EQ(join_paths(c.parts, kWindowsPaths), c.joined) << ::testing::PrintToString(c.parts);

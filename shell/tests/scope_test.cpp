@@ -18,7 +18,15 @@ TEST(Glob, Matching) {
   const GlobCase cases[] = {
       {"/out", "/out", true},
       {"/out/*", "/out/Card.png", true},
-      {"/out/*", "/out/.hidden", true},
+      {"/out/*", "/out/.hidden", false},  // "*" never reaches a hidden entry
+      {"/out/**", "/out/.config/x", false},
+      {"/out/**", "/out/sub/.bashrc", false},
+      {"/out/?bashrc", "/out/.bashrc", false},
+      {"/out/[.]bashrc", "/out/.bashrc", false},
+      {"/out/.*", "/out/.bashrc", true},  // a literal dot asks for hidden entries
+      {"/out/.bashrc", "/out/.bashrc", true},
+      {"/home/.u/*", "/home/.u/Card.png", true},
+      {"/out/**", "/out/a.b/c.png", true},
       {"/out/*", "/out/sub/Card.png", false},
       {"/out/*", "/out", false},
       {"/out/**", "/out/sub/deeper/Card.png", true},
@@ -88,6 +96,26 @@ TEST(FileScope, RecursiveFileAndSpecialCharacterGrants) {
   const ScopeCase cases[] = {
       {"/tree/a/b/c", true},      {"/x/Card.png", true},       {"/x/Other.png", false},   {"/x", false},
       {"/we*rd [1]/a.png", true}, {"/weXrd [1]/a.png", false}, {"/we*rd 1/a.png", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(scope.is_allowed(c.path), c.allowed) << c.path;
+}
+
+TEST(FileScope, HiddenEntriesOfAGrantedFolderStayOutside) {
+  FileScope scope;
+  scope.allow_directory("/home/u", false);
+  scope.allow_directory("/tree", true);
+  scope.allow_file("/x/.profile");  // a hidden file chosen by name in the save dialog
+  scope.allow_directory("/home/u/.local/out", false);
+  const ScopeCase cases[] = {
+      {"/home/u/Card.png", true},
+      {"/home/u/.bashrc", false},
+      {"/home/u/.profile", false},
+      {"/tree/.git/config", false},
+      {"/tree/sub/.hidden", false},
+      {"/tree/sub/shown.png", true},
+      {"/x/.profile", true},
+      {"/home/u/.local/out/Card.png", true},
+      {"/home/u/.local/out/.x", false},
   };
   for (const auto& c : cases) EXPECT_EQ(scope.is_allowed(c.path), c.allowed) << c.path;
 }

@@ -7,8 +7,11 @@ import { testShell } from './shell';
 import { Driver, PageRejection, type Session } from './webdriver';
 
 export interface ShellSessions {
-  /** Opens the test shell on `dataDir`; `answers` pre-answer its native dialogs in order. */
-  readonly open: (dataDir: string, answers?: readonly string[]) => Promise<Session>;
+  /**
+   * Opens the test shell on `dataDir`; `answers` pre-answer its native dialogs in order, `extra`
+   * are further switches of the test executable.
+   */
+  readonly open: (dataDir: string, answers?: readonly string[], extra?: readonly string[]) => Promise<Session>;
 }
 
 /** Registers beforeAll/afterAll hooks that start and stop one WebKitWebDriver for the file. */
@@ -22,9 +25,9 @@ export function useShellSessions(): ShellSessions {
     await driver?.stop();
   });
   return {
-    open: async (dataDir, answers = []) => {
+    open: async (dataDir, answers = [], extra = []) => {
       if (!driver) throw new Error('the driver is not started');
-      const args = ['--automation', `--data-dir=${dataDir}`, ...answers.map((a) => `--dialog-answer=${a}`)];
+      const args = ['--automation', `--data-dir=${dataDir}`, ...answers.map((a) => `--dialog-answer=${a}`), ...extra];
       const session = await driver.session(testShell, args);
       await session.run(`
         while (document.readyState !== 'complete') await new Promise((r) => setTimeout(r, 20));

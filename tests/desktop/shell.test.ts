@@ -230,6 +230,57 @@ describe('the command bridge', () => {
     }
   });
 
+  it('keeps the key out of reach of accessors the page puts on Object.prototype', async () => {
+    const session = await open(tempDir('key'));
+    try {
+      const outcome = await session.run<{ joined: string; leaked: string[] }>(`
+        const keyHeader = 'Quorvel-Bridge-Key';
+        const leaked = [];
+        // What a hostile page can try: read the key wherever an object holding it passes by.
+        const look = (self, where) => {
+          if (self === null || typeof self !== 'object') return;
+          for (const holder of [self, self.headers]) {
+            if (holder && typeof holder === 'object' && Object.getOwnPropertyNames(holder).includes(keyHeader)) {
+              leaked.push(where + ': ' + String(holder[keyHeader]));
+            }
+          }
+        };
+        const names = [keyHeader, 'headers', 'body', 'method', 'signal', 'referrer', 'referrerPolicy', 'mode',
+          'credentials', 'cache', 'redirect', 'integrity', 'keepalive', 'window', 'priority', 'duplex',
+          'value', 'get', 'set', 'writable', 'enumerable', 'configurable', Symbol.iterator];
+        const trap = (name) => {
+          const descriptor = Object.create(null);
+          descriptor.configurable = true;
+          descriptor.get = function () { look(this, 'get ' + String(name)); return undefined; };
+          // A set reaches here for any object without the member of its own; the page's own code
+          // sets such members too, so behave like a plain assignment after looking.
+          descriptor.set = function (value) {
+            if (name === keyHeader) leaked.push('set ' + name + ': ' + String(value));
+            look(this, 'set ' + String(name));
+            const own = Object.create(null);
+            own.value = value;
+            own.writable = true;
+            own.enumerable = true;
+            own.configurable = true;
+            Object.defineProperty(this, name, own);
+          };
+          return descriptor;
+        };
+        for (const name of names) Object.defineProperty(Object.prototype, name, trap(name));
+        let joined;
+        try {
+          joined = await window.__QUORVEL_BRIDGE__.invoke('plugin:path|join', { paths: ['a', 'b'] }, { extra: 'x' });
+        } finally {
+          for (const name of names) delete Object.prototype[name];
+        }
+        return { joined, leaked };`);
+      expect(outcome.leaked).toEqual([]);
+      expect(outcome.joined).toBe('a/b');
+    } finally {
+      await session.end();
+    }
+  });
+
   it('answers confirm() from a native message box', async () => {
     const session = await open(tempDir('confirm'), ['Ok', 'Cancel']);
     try {

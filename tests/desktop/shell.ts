@@ -1,7 +1,7 @@
 // Helpers for running the desktop test executable directly (without WebKitWebDriver): start it,
 // find its window, close it the way a window manager's close box does, and collect how it ended.
 import { execFile, spawn } from 'node:child_process';
-import { existsSync, mkdirSync, mkdtempSync, statSync } from 'node:fs';
+import { existsSync, mkdirSync, mkdtempSync, readFileSync, statSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { dirname, join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
@@ -35,6 +35,8 @@ export interface Ended {
 export interface Running {
   readonly pid: number;
   readonly ended: Promise<Ended>;
+  /** What the program has written to standard output so far. */
+  readonly stdout: () => string;
 }
 
 export function launch(args: readonly string[], env: NodeJS.ProcessEnv = process.env): Running {
@@ -46,7 +48,7 @@ export function launch(args: readonly string[], env: NodeJS.ProcessEnv = process
   const ended = new Promise<Ended>((resolveEnded) =>
     child.on('close', (code) => resolveEnded({ code, stdout, stderr })),
   );
-  return { pid: child.pid ?? -1, ended };
+  return { pid: child.pid ?? -1, ended, stdout: () => stdout };
 }
 
 // The visible top-level windows whose title is the main window's.
@@ -121,4 +123,39 @@ export async function pressKey(id: string, key: string): Promise<void> {
 // Types text into the focused window through the X test extension.
 export async function typeText(text: string): Promise<void> {
   await run('xdotool', ['type', '--delay', '20', text]);
+}
+
+// The page processes (WebKitWebProcess, inside its sandbox or not) of the test shell that runs on
+// `dataDir`.
+export async function webProcessesOf(dataDir: string): Promise<number[]> {
+  const { stdout } = await run('ps', ['-e', '-o', 'pid=,ppid=,comm=,args=']);
+  const rows = stdout
+    .split('\n')
+    .map((line) => line.trim().split(/\s+/))
+    .filter((fields) => fields.length >= 4)
+    .map(([pid, ppid, comm, ...args]) => ({ pid: Number(pid), ppid: Number(ppid), comm, args: args.join(' ') }));
+  const shells = rows.filter((row) => row.args.includes(testShell) && row.args.includes(`--data-dir=${dataDir}`));
+  const below = new Set(shells.map((row) => row.pid));
+  for (let grew = true; grew; ) {
+    grew = false;
+    for (const row of rows) {
+      if (below.has(row.ppid) && !below.has(row.pid)) {
+        below.add(row.pid);
+        grew = true;
+      }
+    }
+  }
+  return rows.filter((row) => below.has(row.pid) && row.comm.startsWith('WebKitWebProces')).map((row) => row.pid);
+}
+
+// Lines of the test executable's --event-log file: [kind, text] pairs.
+export function eventLog(file: string): [string, string][] {
+  if (!existsSync(file)) return [];
+  return readFileSync(file, 'utf8')
+    .split('\n')
+    .filter((line) => line !== '')
+    .map((line) => {
+      const tab = line.indexOf('\t');
+      return [line.slice(0, tab), line.slice(tab + 1)];
+    });
 }

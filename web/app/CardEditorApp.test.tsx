@@ -111,6 +111,32 @@ describe('auto-save', () => {
   });
 });
 
+describe('closing or hiding the page', () => {
+  const hide: Record<string, () => void> = {
+    pagehide: () => window.dispatchEvent(new Event('pagehide')),
+    'visibilitychange to hidden': () => {
+      vi.spyOn(document, 'visibilityState', 'get').mockReturnValue('hidden');
+      document.dispatchEvent(new Event('visibilitychange'));
+    },
+  };
+  it.each(Object.keys(hide))('writes a waiting change at once on %s, and only once', async (event) => {
+    await startEditor();
+    act(() => vi.advanceTimersByTime(500));
+    const before = autosaveWrites().length;
+
+    fireEvent.change(screen.getByTestId('name-input'), { target: { value: 'Mira' } });
+    act(() => vi.advanceTimersByTime(100));
+    act(() => hide[event]?.());
+    expect(autosaveWrites()).toHaveLength(before + 1);
+    expect(JSON.parse(autosaveWrites().at(-1) ?? '').cardData.name).toBe('Mira');
+
+    // Nothing waits any more: neither the delay nor a second hide writes again.
+    act(() => vi.advanceTimersByTime(1000));
+    act(() => hide[event]?.());
+    expect(autosaveWrites()).toHaveLength(before + 1);
+  });
+});
+
 describe('root element', () => {
   it('carries the custom theme marks and drops them for the classic theme', async () => {
     storeSettings({ theme: 'custom', customAccent: '#112233', customBackground: '#000000' });

@@ -7,7 +7,7 @@ import { createEmptyCard, type CardLayout, type CardRecord } from '../model/card
 import { loadSettings, saveSettings, type Settings } from '../settings/settings';
 import { STICKY_OFFSET_VAR, themeRootProps } from '../settings/themes';
 import { AutoGrowProvider } from '../settings/useAutoGrow';
-import { clearAutosave, loadAutosave, writeAutosave } from './autosave';
+import { clearAutosave, flushWhenHidden, loadAutosave, writeAutosave } from './autosave';
 import { createCardActions, type CardActionState } from './cardActions';
 import {
   AUTOSAVE_DELAY_MS,
@@ -124,10 +124,14 @@ export function CardEditorApp(): React.JSX.Element {
     })();
   }, [showStatus]);
 
-  // Auto-save: 500 ms after the last change of a watched item; nothing while restoring.
+  // Auto-save: 500 ms after the last change of a watched item; nothing while restoring. A write
+  // still waiting is done at once when the page is hidden or closed.
+  const pendingSave = useRef<(() => void) | null>(null);
   useEffect(() => {
     if (restoring) return;
-    const timer = window.setTimeout(() => {
+    const save = (): void => {
+      window.clearTimeout(timer);
+      pendingSave.current = null;
       const saved = writeAutosave({ cardData: card, version, imageData, loadedCardId });
       if (saved) {
         setLastSavedAt(saved.savedAt);
@@ -135,9 +139,15 @@ export function CardEditorApp(): React.JSX.Element {
       } else {
         setAutosaveFailed(true);
       }
-    }, AUTOSAVE_DELAY_MS);
-    return () => window.clearTimeout(timer);
+    };
+    const timer = window.setTimeout(save, AUTOSAVE_DELAY_MS);
+    pendingSave.current = save;
+    return () => {
+      window.clearTimeout(timer);
+      if (pendingSave.current === save) pendingSave.current = null;
+    };
   }, [restoring, card, version, imageData, loadedCardId]);
+  useEffect(() => flushWhenHidden(window, () => pendingSave.current?.()), []);
 
   // Pinned menu bar: measured at once and whenever its size changes, for the sticky image column.
   const pinned = isMenuBarPinned(settings, settingsOpen);

@@ -1,7 +1,7 @@
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { createEmptyCard } from '../model/card';
 import { parseJson } from '../model/json';
-import { AUTOSAVE_STORAGE_KEY, clearAutosave, loadAutosave, writeAutosave } from './autosave';
+import { AUTOSAVE_STORAGE_KEY, clearAutosave, flushWhenHidden, loadAutosave, writeAutosave } from './autosave';
 
 afterEach(() => {
   vi.restoreAllMocks();
@@ -98,5 +98,26 @@ describe('clearAutosave', () => {
     const log = vi.spyOn(console, 'error').mockImplementation(() => undefined);
     expect(() => clearAutosave()).not.toThrow();
     expect(log).toHaveBeenCalledWith('Error clearing localStorage:', refused);
+  });
+});
+
+describe('flushWhenHidden', () => {
+  const visibility = (state: DocumentVisibilityState): void => {
+    vi.spyOn(document, 'visibilityState', 'get').mockReturnValue(state);
+    document.dispatchEvent(new Event('visibilitychange'));
+  };
+  it.each([
+    ['pagehide', () => window.dispatchEvent(new Event('pagehide')), 1],
+    ['visibilitychange to hidden', () => visibility('hidden'), 1],
+    ['visibilitychange to visible', () => visibility('visible'), 0],
+    ['an unrelated event', () => window.dispatchEvent(new Event('blur')), 0],
+  ])('%s flushes %i time(s), and nothing after it stops listening', (_name, fire, times) => {
+    const flush = vi.fn();
+    const stop = flushWhenHidden(window, flush);
+    fire();
+    expect(flush).toHaveBeenCalledTimes(times);
+    stop();
+    fire();
+    expect(flush).toHaveBeenCalledTimes(times);
   });
 });

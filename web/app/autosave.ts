@@ -70,3 +70,22 @@ export function clearAutosave(): void {
     console.error('Error clearing localStorage:', error);
   }
 }
+
+/**
+ * Calls `flush` when the page is hidden or goes away ("pagehide", or "visibilitychange" to hidden),
+ * so that a change still waiting for its auto-save delay is written before the window closes. The
+ * desktop shell sends "pagehide" when its window is closed and waits for the answer. Returns the
+ * function that stops listening.
+ */
+export function flushWhenHidden(target: Window, flush: () => void): () => void {
+  const onPageHide = (): void => flush();
+  const onVisibility = (): void => {
+    if (target.document.visibilityState === 'hidden') flush();
+  };
+  target.addEventListener('pagehide', onPageHide);
+  target.document.addEventListener('visibilitychange', onVisibility);
+  return () => {
+    target.removeEventListener('pagehide', onPageHide);
+    target.document.removeEventListener('visibilitychange', onVisibility);
+  };
+}

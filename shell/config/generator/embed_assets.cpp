@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "ascii.h"
 #include "sha256.h"
 
 namespace fs = std::filesystem;
@@ -47,8 +48,7 @@ std::vector<std::uint8_t> compress(const std::vector<std::uint8_t>& bytes) {
 // Inline <script> elements (without src) of an HTML page: their texts, for hashing.
 std::vector<std::string> inline_scripts(const std::string& html) {
   std::vector<std::string> out;
-  std::string lower = html;
-  std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+  const std::string lower = quorvel::ascii_lower(html);
   std::size_t at = 0;
   while ((at = lower.find("<script", at)) != std::string::npos) {
     std::size_t open_end = lower.find('>', at);

@@ -81,6 +81,40 @@ await test('JSON payloads: absent is {}, maps become objects, byte arrays become
   assert.equal(requests[1].init.body, '{"m":{"a":1},"b":[7,8]}');
 });
 
+await test('the key never meets an accessor the page put on Object.prototype', async () => {
+  const seen = [];
+  const names = ['Quorvel-Bridge-Key', 'headers', 'method', 'body', 'signal', 'value', 'get', 'set', 'writable'];
+  // Descriptors without a prototype, so that the accessors below do not trip their own set-up.
+  const accessor = (name) => Object.assign(Object.create(null), {
+    configurable: true,
+    get() { seen.push(`get ${name}`); return undefined; },
+    set(value) { seen.push(`set ${name} ${String(value)}`); },
+  });
+  const remove = () => names.forEach((name) => delete Object.prototype[name]);
+  let sent;
+  const window = {
+    Headers,
+    // Stands in for the engine: what it reads from the options is checked once the call is over.
+    fetch: async (url, init) => {
+      remove();
+      sent = init;
+      return new Response('null', { status: 200 });
+    },
+  };
+  load(window);
+  try {
+    for (const name of names) Object.defineProperty(Object.prototype, name, accessor(name));
+    await window.__QUORVEL_BRIDGE__.invoke('plugin:path|join', { paths: ['a'] }, { path: 'x' });
+  } finally {
+    remove();
+  }
+  assert.deepEqual(seen, []);
+  assert.equal(Object.getPrototypeOf(sent), null);
+  assert.equal(Object.getPrototypeOf(sent.headers), null);
+  assert.equal(sent.headers['Quorvel-Bridge-Key'], key);
+  assert.equal(sent.headers.path, 'x');
+});
+
 await test('error answers reject with the error text', async () => {
   const { window } = makeWindow(() => ({ status: 400, body: '"forbidden path: /x"' }));
   load(window);

@@ -1,0 +1,85 @@
+#include "shell_files.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <fstream>
+#include <iterator>
+#include <span>
+#include <system_error>
+#include <vector>
+
+#include "safe_files.h"
+
+namespace quorvel {
+namespace fs = std::filesystem;
+
+std::optional<std::string> data_folder_problem(const fs::path& folder) {
+  std::error_code error;
+  fs::create_directories(folder, error);
+  if (error) return error.message();
+  auto opened = OpenFolder::open(folder.string());
+  if (opened.index() == 1) return os_error_text(std::get<1>(opened));
+  const OpenFolder& open = std::get<0>(opened);
+  // A probe file of this process's own, written, flushed and removed again.
+  const std::string probe = ".write-check." + std::to_string(::getpid());
+  const int fd = open_at(open.fd(), probe, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (fd < 0) return os_error_text(errno);
+  const std::uint8_t byte = '.';
+  int code = write_all(fd, std::span<const std::uint8_t>(&byte, 1));
+  if (code == 0 && ::fsync(fd) != 0) code = errno;
+  ::close(fd);
+  if (::unlinkat(open.fd(), probe.c_str(), 0) != 0 && code == 0) code = errno;
+  if (code != 0) return os_error_text(code);
+  return std::nullopt;
+}
+
+std::string data_folder_notice(const fs::path& folder, std::string_view problem) {
+  return "Quorvel cannot keep its data in this folder:\n" + folder.string() + "\n(" + std::string(problem) +
+         ")\n\nThe editor opens, but the auto-saved card, the settings and the saved-cards library will not be "
+         "kept after it closes. Make the folder writable and start Quorvel again.";
+}
+
+std::string download_file_name(std::string_view suggested) {
+  const auto slash = suggested.find_last_of("/\\");
+  if (slash != std::string_view::npos) suggested.remove_prefix(slash + 1);
+  std::string name;
+  for (char c : suggested)
+    if (static_cast<unsigned char>(c) >= 0x20 && c != 0x7f) name += c;
+  const auto first = name.find_first_not_of(". ");
+  name.erase(0, first == std::string::npos ? name.size() : first);
+  return name.empty() ? "download" : name;
+}
+
+std::optional<std::string> keep_download(const fs::path& received, const fs::path& target) {
+  std::vector<std::uint8_t> bytes;
+  {
+    std::ifstream in(received, std::ios::binary);
+    if (in) bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    const bool read = static_cast<bool>(in) || in.eof();
+    std::error_code ignored;
+    fs::remove(received, ignored);
+    if (!read) return "the downloaded data could not be read";
+  }
+
+  // The file service's own way of replacing a file: through its real folder, never through a
+  // link as its name, one write to a path at a time, and counted among the writes the process
+  // lets finish before it ends.
+  auto located = locate(target.string());
+  if (located.index() == 1) return os_error_text(std::get<1>(located));
+  RealTarget& where = std::get<0>(located);
+  PathLock lock(where.real);
+  auto ticket = pending_writes().begin();
+  struct ::stat entry {};
+  const bool exists = ::fstatat(where.folder.fd(), where.name.c_str(), &entry, AT_SYMLINK_NOFOLLOW) == 0;
+  if (exists && !S_ISREG(entry.st_mode)) return "the chosen path is not a regular file";
+  ReplaceOptions options;
+  if (exists) options.keep = &entry;
+  if (auto failed = replace_file(where.folder, where.name, bytes, options)) return failed->reason;
+  return std::nullopt;
+}
+
+}  // namespace quorvel

@@ -1,0 +1,30 @@
+// Files the shell keeps for itself rather than for a page call: the check of the web view's data
+// folder at start-up, and downloads the page starts, saved where the user chose.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace quorvel {
+
+// Creates the folder when it is missing and proves that a file can be written in it (a probe
+// file, removed again). Nothing when the folder is usable, else why it is not.
+std::optional<std::string> data_folder_problem(const std::filesystem::path& folder);
+
+// What the user is told when the data folder cannot be used.
+std::string data_folder_notice(const std::filesystem::path& folder, std::string_view problem);
+
+// The name proposed in the save dialog for a download the page named `suggested`: its last path
+// component, without control characters or leading dots (so it neither climbs out of the folder
+// nor hides); "download" when nothing is left.
+std::string download_file_name(std::string_view suggested);
+
+// Moves the received bytes to `target` through the file service's replace routine (safe_files.h):
+// a temporary file in the target's real folder, flushed, then renamed over the target, so the
+// target holds either its old or the whole new content; a link as the target's name is replaced,
+// never followed. `received` is removed in every case. Nothing on success, else the reason.
+std::optional<std::string> keep_download(const std::filesystem::path& received, const std::filesystem::path& target);
+
+}  // namespace quorvel

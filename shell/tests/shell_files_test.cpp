@@ -1,0 +1,127 @@
+#include "shell_files.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "answer_once.h"
+#include "test_support.h"
+
+namespace quorvel {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string read_text(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream out;
+  out << in.rdbuf();
+  return out.str();
+}
+
+void write_text(const fs::path& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
+
+TEST(DataFolder, IsCreatedAndProvedWritableLeavingNothingBehind) {
+  test::TempDir dir;
+  const fs::path folder = dir.path() / "data" / "com.quorvel.editor";
+  EXPECT_EQ(data_folder_problem(folder), std::nullopt);
+  EXPECT_TRUE(fs::is_directory(folder));
+  EXPECT_TRUE(fs::is_empty(folder));
+}
+
+TEST(DataFolder, ThatCannotBeMadeIsReportedWithItsPath) {
+  struct Case {
+    const char* name;
+    const char* blocked;  // a file placed here
+  };
+  for (const Case& c :
+       {Case{"a file in place of the folder", "data/app"}, Case{"a file in place of a parent", "data"}}) {
+    SCOPED_TRACE(c.name);
+    test::TempDir dir;
+    fs::create_directories((dir.path() / c.blocked).parent_path());
+    write_text(dir.path() / c.blocked, "in the way");
+    const fs::path folder = dir.path() / "data" / "app";
+    const auto problem = data_folder_problem(folder);
+    ASSERT_TRUE(problem);
+    const std::string notice = data_folder_notice(folder, *problem);
+    EXPECT_NE(notice.find(folder.string()), std::string::npos);
+    EXPECT_NE(notice.find(*problem), std::string::npos);
+  }
+}
+
+TEST(DownloadFileName, KeepsOneHarmlessName) {
+  struct Case {
+    std::string suggested, expected;
+  };
+  for (const Case& c : std::vector<Case>{{"bio-export.json", "bio-export.json"},
+                                         {"../../.bashrc", "bashrc"},
+                                         {"a\\b\\card.png", "card.png"},
+                                         {"dir/", "download"},
+                                         {"", "download"},
+                                         {"...", "download"},
+                                         {std::string("tab\there\nnew\x7f.txt"), "tabherenew.txt"},
+                                         {"Mira Lunae.json", "Mira Lunae.json"}}) {
+    EXPECT_EQ(download_file_name(c.suggested), c.expected) << c.suggested;
+  }
+}
+
+TEST(KeepDownload, ReplacesTheTargetWholeAndRemovesTheReceivedFile) {
+  test::TempDir dir;
+  const fs::path received = dir.path() / "received.part";
+  const fs::path folder = dir.path() / "out";
+  fs::create_directories(folder);
+  for (const bool existing : {false, true}) {
+    SCOPED_TRACE(existing ? "over an existing file" : "a new file");
+    const fs::path target = folder / "bio-export.json";
+    if (existing) write_text(target, std::string(4096, 'o'));
+    write_text(received, "{\"bio\": \"new\"}");
+    EXPECT_EQ(keep_download(received, target), std::nullopt);
+    EXPECT_EQ(read_text(target), "{\"bio\": \"new\"}");
+    EXPECT_FALSE(fs::exists(received));
+    // Nothing but the target is left in its folder.
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1);
+  }
+}
+
+TEST(KeepDownload, FailsWithoutTouchingTheTargetWhenItsFolderIsGone) {
+  test::TempDir dir;
+  const fs::path received = dir.path() / "received.part";
+  write_text(received, "bytes");
+  const auto failure = keep_download(received, dir.path() / "missing" / "card.json");
+  ASSERT_TRUE(failure);
+  EXPECT_FALSE(failure->empty());
+  EXPECT_FALSE(fs::exists(received));
+  EXPECT_FALSE(fs::exists(dir.path() / "missing"));
+}
+
+TEST(AnswerOnce, TheFirstAnswerWinsAndADroppedOneGetsTheFallback) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> calls;  // answers given, in order; none: dropped unanswered
+    bool with_fallback;
+    std::vector<std::string> expected;
+  };
+  for (const Case& c : std::vector<Case>{{"answered twice", {"Ok", "Cancel"}, true, {"Ok"}},
+                                         {"answered once", {"Yes"}, false, {"Yes"}},
+                                         {"dropped, with a fallback", {}, true, {"Cancel"}},
+                                         {"dropped, without one", {}, false, {}}}) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> got;
+    {
+      auto record = [&got](std::string answer) { got.push_back(std::move(answer)); };
+      std::optional<AnswerOnce<std::string>> once;
+      if (c.with_fallback)
+        once.emplace(record, std::tuple<std::string>("Cancel"));
+      else
+        once.emplace(record);
+      AnswerOnce<std::string> copy = *once;  // copies share one answer
+      for (const auto& answer : c.calls) copy(answer);
+      EXPECT_EQ(once->answered(), !c.calls.empty());
+    }
+    EXPECT_EQ(got, c.expected);
+  }
+}
+
+}  // namespace
+}  // namespace quorvel

@@ -1,0 +1,233 @@
+// End-to-end tests of the shell's file writes: where a write may land (links, hidden entries, the
+// grants file), what a replaced file looks like after concurrent and interrupted writes, the save
+// dialog's question about the file really written, and folder names that are not UTF-8.
+import {
+  existsSync,
+  linkSync,
+  mkdirSync,
+  openSync,
+  readFileSync,
+  readSync,
+  closeSync,
+  readdirSync,
+  statSync,
+  symlinkSync,
+  writeFileSync,
+} from 'node:fs';
+import { join } from 'node:path';
+import { describe, expect, it } from 'vitest';
+
+import { appDataDir, closeWindow, findWindows, pressKey, tempDir, typeText, waitForTitled } from './shell';
+import { rejection, useShellSessions } from './session';
+import type { Session } from './webdriver';
+
+const { open } = useShellSessions();
+const PRODUCT_NAME = 'QuorvelEditor';
+
+const sleep = (ms: number): Promise<void> => new Promise((r) => setTimeout(r, ms));
+
+// Writes `size` bytes, every one `fill`, through the page's bridge object; the page builds them.
+function writeFilled(session: Session, path: string, size: number, fill: number): Promise<unknown> {
+  return session.run(
+    `const [path, size, fill] = args;
+     return window.__QUORVEL_BRIDGE__.invoke('plugin:fs|write_file', new Uint8Array(size).fill(fill),
+       { path: encodeURIComponent(path), options: '{}' });`,
+    path,
+    size,
+    fill,
+  );
+}
+
+// The names the shell's temporary files take while a write is in flight.
+const temporaries = (folder: string): string[] => readdirSync(folder).filter((name) => name.endsWith('.tmp'));
+
+async function until(condition: () => boolean, what: string, timeoutMs = 30_000): Promise<void> {
+  const end = Date.now() + timeoutMs;
+  while (!condition()) {
+    if (Date.now() > end) throw new Error(`timed out waiting until ${what}`);
+    await sleep(5);
+  }
+}
+
+// Whether every byte of the file is `fill` and it has `size` of them.
+function wholeFile(path: string, size: number, fill: number): boolean {
+  if (statSync(path).size !== size) return false;
+  const fd = openSync(path, 'r');
+  try {
+    const chunk = Buffer.alloc(1 << 20);
+    for (let at = 0; at < size; ) {
+      const n = readSync(fd, chunk, 0, chunk.length, at);
+      if (n <= 0 || chunk.subarray(0, n).some((b) => b !== fill)) return false;
+      at += n;
+    }
+    return true;
+  } finally {
+    closeSync(fd);
+  }
+}
+
+describe('where a write may land', () => {
+  it('refuses links out of a granted folder, links and hard links to the grants file, and hidden files', async () => {
+    const dataDir = tempDir('links');
+    const out = join(tempDir('links-out'), 'out');
+    const elsewhere = tempDir('links-elsewhere');
+    mkdirSync(out);
+    const outsideFile = join(elsewhere, 'profile');
+    writeFileSync(outsideFile, 'untouched');
+    const grants = join(appDataDir(dataDir), '.persisted-scope');
+    let session = await open(dataDir, [out]);
+    try {
+      expect(await session.run(`return await window.__QUORVEL_BRIDGE__.invoke('plugin:dialog|open',
+        { options: { directory: true, multiple: false } });`)).toBe(out);
+      const grantsBefore = readFileSync(grants, 'utf8');
+      symlinkSync(outsideFile, join(out, 'link'));
+      symlinkSync(join(elsewhere, 'new'), join(out, 'dangling'));
+      symlinkSync(grants, join(out, 'grants'));
+      linkSync(grants, join(out, 'hard'));
+      for (const name of ['link', 'dangling', 'grants', 'hard', '.bashrc']) {
+        const target = join(out, name);
+        expect(await rejection(writeFilled(session, target, 4, 42)), name).toBe(`forbidden path: ${target}`);
+      }
+      expect(readFileSync(outsideFile, 'utf8')).toBe('untouched');
+      expect(existsSync(join(elsewhere, 'new'))).toBe(false);
+      expect(existsSync(join(out, '.bashrc'))).toBe(false);
+      expect(readFileSync(grants, 'utf8')).toBe(grantsBefore);
+      expect(await writeFilled(session, join(out, 'Card.png'), 4, 42)).toBeNull();
+    } finally {
+      await session.end();
+    }
+
+    // After a restart the grants are what they were: nothing outside the folder was granted.
+    session = await open(dataDir);
+    try {
+      const target = join(elsewhere, 'anywhere.png');
+      expect(await rejection(writeFilled(session, target, 1, 1))).toBe(`forbidden path: ${target}`);
+    } finally {
+      await session.end();
+    }
+  });
+});
+
+describe('replacing a file', () => {
+  it('leaves one whole file after twelve concurrent writes, and no temporary file', async () => {
+    const out = tempDir('concurrent');
+    const target = join(out, 'Card.png');
+    const session = await open(tempDir('concurrent-data'), [out]);
+    try {
+      await session.run(`await window.__QUORVEL_BRIDGE__.invoke('plugin:dialog|open',
+        { options: { directory: true, multiple: false } });`);
+      const sizes = await session.run<number[]>(
+        `const [path] = args;
+         // Later writes are shorter: a write that truncates in place would leave a longer one's tail.
+         const sizes = Array.from({ length: 12 }, (_, i) => 4_000_000 - i * 100_003);
+         await Promise.all(sizes.map((size, i) => window.__QUORVEL_BRIDGE__.invoke('plugin:fs|write_file',
+           new Uint8Array(size).fill(65 + i), { path: encodeURIComponent(path), options: '{}' })));
+         return sizes;`,
+        target,
+      );
+      const written = readFileSync(target);
+      const index = written[0]! - 65;
+      expect(index).toBeGreaterThanOrEqual(0);
+      expect(wholeFile(target, sizes[index]!, 65 + index)).toBe(true);
+      expect(temporaries(out)).toEqual([]);
+    } finally {
+      await session.end();
+    }
+  });
+
+  it('keeps the window answering during a 100 MB write, and finishes it when the window closes meanwhile', async () => {
+    const out = tempDir('large');
+    const target = join(out, 'Card.png');
+    const size = 100 * 1024 * 1024;
+    writeFileSync(target, 'the old card');
+    const session = await open(tempDir('large-data'), [out]);
+    try {
+      await session.run(`await window.__QUORVEL_BRIDGE__.invoke('plugin:dialog|open',
+        { options: { directory: true, multiple: false } });`);
+      await session.execute(
+        `const [path, size] = arguments;
+         window.__e2eWrite = 'running';
+         window.__QUORVEL_BRIDGE__.invoke('plugin:fs|write_file', new Uint8Array(size).fill(90),
+           { path: encodeURIComponent(path), options: '{}' })
+           .then(() => { window.__e2eWrite = 'done'; }, (e) => { window.__e2eWrite = String(e); });`,
+        target,
+        size,
+      );
+      // The write is in flight once its bytes start reaching the disk.
+      await until(() => temporaries(out).length > 0 || statSync(target).size > 12, 'the write has begun');
+      // Page script runs, and the answer comes back through the window's thread, while the shell writes.
+      expect(await session.execute(`return [window.__e2eWrite, 6 * 7];`)).toEqual(['running', 42]);
+      expect(readFileSync(target, 'utf8')).toBe('the old card');
+
+      const [window] = await findWindows();
+      expect(window).toBeDefined();
+      await closeWindow(window!);
+      await until(() => temporaries(out).length === 0 && statSync(target).size !== 12, 'the write has ended');
+      expect(wholeFile(target, size, 90)).toBe(true);
+    } finally {
+      await session.end();
+    }
+  });
+});
+
+describe('the save dialog', () => {
+  it.each([
+    ['Escape keeps the file', 'Escape', null],
+    ['Return replaces it', 'Return', 'Card.png'],
+  ])('asks before replacing the file written once the extension is added: %s', async (_name, key, answer) => {
+    const folder = tempDir('replace');
+    writeFileSync(join(folder, 'Card.png'), 'the old card');
+    const session = await open(tempDir('replace-data'));
+    try {
+      await session.execute(
+        `window.__e2eSaved = window.__QUORVEL_BRIDGE__.invoke('plugin:dialog|save', { options: {
+           title: 'Quorvel e2e replace', defaultPath: arguments[0],
+           filters: [{ name: 'PNG image', extensions: ['png'] }] } });`,
+        join(folder, 'Other.png'),
+      );
+      const dialog = await waitForTitled('Quorvel e2e replace');
+      await pressKey(dialog, 'ctrl+a');
+      await typeText('Card');
+      await pressKey(dialog, 'Return');
+      await pressKey(await waitForTitled(PRODUCT_NAME), key);
+      const saved = await session.run('return await window.__e2eSaved;');
+      expect(saved).toBe(answer === null ? null : join(folder, answer));
+      const write = writeFilled(session, join(folder, 'Card.png'), 3, 7);
+      if (answer === null) {
+        expect(await rejection(write)).toBe(`forbidden path: ${join(folder, 'Card.png')}`);
+        expect(readFileSync(join(folder, 'Card.png'), 'utf8')).toBe('the old card');
+      } else {
+        expect(await write).toBeNull();
+        expect([...readFileSync(join(folder, 'Card.png'))]).toEqual([7, 7, 7]);
+      }
+    } finally {
+      await session.end();
+    }
+  });
+});
+
+describe('the folder picker', () => {
+  it('refuses a folder whose name is not UTF-8, with a message box, and grants nothing', async () => {
+    const parent = tempDir('latin1');
+    mkdirSync(Buffer.concat([Buffer.from(`${parent}/caf`), Buffer.from([0xe9])]));
+    const dataDir = tempDir('latin1-data');
+    const session = await open(dataDir, [`${parent}/caf%E9`]);
+    try {
+      const refused = rejection(
+        session.run(`return await window.__QUORVEL_BRIDGE__.invoke('plugin:dialog|open',
+          { options: { directory: true, multiple: false } });`),
+      );
+      await pressKey(await waitForTitled(PRODUCT_NAME), 'Return');
+      expect(await refused).toBe(
+        `The folder \u201c${parent}/caf\uFFFD\u201d cannot be used because its name is not valid UTF-8 text. ` +
+          'Rename it, or choose another folder.',
+      );
+      const grants = JSON.parse(readFileSync(join(appDataDir(dataDir), '.persisted-scope'), 'utf8')) as {
+        allowed_paths: string[];
+      };
+      expect(grants.allowed_paths).toEqual([]);
+    } finally {
+      await session.end();
+    }
+  });
+});

@@ -1,0 +1,337 @@
+// The desktop shell around the page's life: an unusable data folder, a web process that crashes,
+// closing the window right after a change, links to outside sites, downloads the page starts, and
+// the start page's addresses.
+import { execFile } from 'node:child_process';
+import { existsSync, mkdirSync, readFileSync, readdirSync, statSync, writeFileSync } from 'node:fs';
+import { dirname, join } from 'node:path';
+import { promisify } from 'node:util';
+import { describe, expect, it } from 'vitest';
+
+import {
+  appDataDir,
+  closeWindow,
+  eventLog,
+  findWindows,
+  launch,
+  pressKey,
+  tempDir,
+  typeText,
+  waitForTitled,
+  waitForWindow,
+  webProcessesOf,
+  windowGeometry,
+} from './shell';
+import { useShellSessions } from './session';
+import type { Session } from './webdriver';
+
+const run = promisify(execFile);
+const { open } = useShellSessions();
+const sleep = (ms: number): Promise<void> => new Promise((r) => setTimeout(r, ms));
+
+async function until<T>(what: string, probe: () => Promise<T | undefined> | T | undefined, ms = 20_000): Promise<T> {
+  const end = Date.now() + ms;
+  for (;;) {
+    try {
+      const value = await probe();
+      if (value !== undefined) return value;
+    } catch {
+      // not ready yet (the page may be loading)
+    }
+    if (Date.now() > end) throw new Error(`timed out waiting for ${what}`);
+    await sleep(100);
+  }
+}
+
+const editorShown = `return document.querySelector('[data-testid="editor-root"]') !== null;`;
+
+// Every file below `dir`, recursively.
+function filesBelow(dir: string): string[] {
+  if (!existsSync(dir)) return [];
+  return readdirSync(dir).flatMap((name) => {
+    const path = join(dir, name);
+    return statSync(path).isDirectory() ? filesBelow(path) : [path];
+  });
+}
+
+// The auto-save record as the web view's local storage holds it on disk (read after the program
+// ended, so nothing the next start writes can hide what the last run left).
+async function storedAutosave(dataDir: string): Promise<unknown> {
+  for (const file of filesBelow(appDataDir(dataDir)).filter((f) => /\.(sqlite3|localstorage)$/.test(f))) {
+    const { stdout } = await run('sqlite3', [
+      '-readonly',
+      file,
+      "SELECT hex(value) FROM ItemTable WHERE key = 'character-card-editor-state';",
+    ]).catch(() => ({ stdout: '' }));
+    if (stdout.trim() !== '') return JSON.parse(Buffer.from(stdout.trim(), 'hex').toString('utf16le'));
+  }
+  return undefined;
+}
+
+describe('an unusable data folder', () => {
+  it.each([
+    ['the folder itself', 'data/com.quorvel.editor'],
+    ['the user data folder it lives in', 'data'],
+  ])('is named in a native message box, and the editor still opens: a file in place of %s', async (_name, blocked) => {
+    const dataDir = tempDir('unusable');
+    const log = join(dataDir, 'events.log');
+    mkdirSync(dirname(join(dataDir, blocked)), { recursive: true });
+    writeFileSync(join(dataDir, blocked), 'in the way');
+    const session = await open(dataDir, [], [`--event-log=${log}`]);
+    try {
+      expect(await session.execute(editorShown)).toBe(true);
+      const notices = eventLog(log).filter(([kind]) => kind === 'notice');
+      expect(notices).toHaveLength(1);
+      expect(notices[0]?.[1]).toContain(appDataDir(dataDir));
+      await waitForTitled('QuorvelEditor');
+      // The page still works for this run: its storage lives in memory.
+      expect(await session.execute(`localStorage.setItem('e2e', 'x'); return localStorage.getItem('e2e');`)).toBe('x');
+    } finally {
+      await session.end();
+    }
+  });
+
+  it('says nothing when the folder is usable', async () => {
+    const dataDir = tempDir('usable');
+    const log = join(dataDir, 'events.log');
+    const session = await open(dataDir, [], [`--event-log=${log}`]);
+    try {
+      expect(await session.execute(editorShown)).toBe(true);
+      expect(eventLog(log)).toEqual([]);
+    } finally {
+      await session.end();
+    }
+  });
+});
+
+describe('a web process that ends unexpectedly', () => {
+  it('is replaced by a reloaded page each time, and the user is told once', async () => {
+    const dataDir = tempDir('crash');
+    const log = join(dataDir, 'events.log');
+    // Started directly: an automation session does not outlive the crash of its page.
+    const running = launch([`--data-dir=${dataDir}`, `--event-log=${log}`, '--report-load']);
+    const loads = (): number => running.stdout().split('\n').filter((l) => l.startsWith('quorvel-load-finished')).length;
+    await until('the first page load', () => (loads() === 1 ? true : undefined));
+    const killed = new Set<number>();
+    for (const round of [1, 2]) {
+      // The page's process once the page has settled (a process being replaced may still be listed).
+      await sleep(1000);
+      const processes = await until('the web process', async () => {
+        const found = (await webProcessesOf(dataDir)).filter((pid) => !killed.has(pid));
+        return found.length > 0 ? found : undefined;
+      });
+      for (const pid of processes) {
+        process.kill(pid, 'SIGKILL');
+        killed.add(pid);
+      }
+      await until(`the reload after crash ${round}`, () => (loads() === round + 1 ? true : undefined));
+      const notices = eventLog(log).filter(([kind]) => kind === 'notice');
+      expect(notices).toHaveLength(1);
+      expect(notices[0]?.[1]).toMatch(/stopped unexpectedly.*restored from its last auto-save/);
+    }
+    // The notice is a native box, modal on the window: answered, the window closes as usual.
+    await pressKey(await waitForTitled('QuorvelEditor'), 'Return');
+    await closeWindow(await waitForWindow());
+    expect((await running.ended).code).toBe(0);
+  });
+});
+
+describe('closing the window right after a change', () => {
+  it('keeps the change: the page writes its waiting auto-save before the window goes', async () => {
+    const dataDir = tempDir('close-flush');
+    const session = await open(dataDir);
+    try {
+      // Start editing V3 with other formats allowed, and let the start-up auto-save happen.
+      await session.execute(
+        `localStorage.setItem('quorvel-editor-settings', JSON.stringify({ allowOtherFormats: true, formatVersion: 'v3' }));
+         location.reload();`,
+      );
+      await until('the V3 start-up auto-save', async () =>
+        (await session.execute<string | null>(
+          `const text = localStorage.getItem('character-card-editor-state');
+           return text === null ? null : JSON.parse(text).version;`,
+        )) === 'v3'
+          ? true
+          : undefined,
+      );
+      const window = await waitForWindow();
+      // Locking other formats switches the card to V1: a change the auto-save writes 500 ms later.
+      await session.click(await session.find('xpath', `//button[normalize-space()='Settings']`));
+      await session.click(await session.find('css selector', '[data-testid="advanced-toggle"]'));
+      await session.click(await session.find('css selector', '[data-testid="toggle-allow-other-formats"]'));
+      await closeWindow(window);
+    } finally {
+      await session.end();
+    }
+    expect(await until('the stored record', () => storedAutosave(dataDir))).toMatchObject({ version: 'v1' });
+  });
+});
+
+describe('closing the window while the page does not answer', () => {
+  it('closes anyway once the short wait for the page is over', async () => {
+    const session = await open(tempDir('close-stuck'));
+    try {
+      // A page that never returns from its "pagehide" handler.
+      await session.execute(`window.addEventListener('pagehide', () => { for (;;) {} });`);
+      await closeWindow(await waitForWindow());
+      await until('the window to go', async () => ((await findWindows()).length === 0 ? true : undefined));
+    } finally {
+      await session.end();
+    }
+  });
+});
+
+describe('links to outside sites', () => {
+  // Clicks a link the page adds, as the footer's links are written.
+  async function clickLink(session: Session, attributes: string): Promise<void> {
+    await session.execute(
+      `const link = document.createElement('a');
+       link.id = 'e2e-link';
+       link.textContent = 'outside';
+       ${attributes}
+       document.body.prepend(link);
+       window.__e2eMarker = true;`,
+    );
+    await session.click(await session.find('css selector', '#e2e-link'));
+  }
+
+  it.each([
+    ['a link that opens a new window', `link.target = '_blank'; link.rel = 'noopener noreferrer'; link.href = 'https://example.org/e2e-footer';`, 'https://example.org/e2e-footer'],
+    ['a plain link', `link.href = 'http://example.org/e2e-plain';`, 'http://example.org/e2e-plain'],
+  ])('%s goes to the desktop browser, and the editor stays', async (_name, attributes, address) => {
+    const dataDir = tempDir('links');
+    const log = join(dataDir, 'events.log');
+    const session = await open(dataDir, [], [`--event-log=${log}`]);
+    try {
+      await clickLink(session, attributes);
+      await until('the browser hand-over', () => (eventLog(log).length > 0 ? true : undefined), 10_000);
+      expect(eventLog(log)).toEqual([['open', address]]);
+      expect(await session.url()).toBe('quorvel://localhost/index.html');
+      expect(await session.execute('return window.__e2eMarker;')).toBe(true);
+    } finally {
+      await session.end();
+    }
+  });
+
+  it('opens nothing for a window the page opens without a click', async () => {
+    const dataDir = tempDir('popup');
+    const log = join(dataDir, 'events.log');
+    const session = await open(dataDir, [], [`--event-log=${log}`]);
+    try {
+      expect(await session.execute(`return window.open('https://example.org/e2e-popup') === null;`)).toBe(true);
+      await sleep(300);
+      expect(eventLog(log)).toEqual([]);
+      expect(await session.url()).toBe('quorvel://localhost/index.html');
+    } finally {
+      await session.end();
+    }
+  });
+});
+
+describe('downloads the page starts', () => {
+  const startDownload = `
+    const [name, text] = arguments;
+    const link = document.createElement('a');
+    link.href = URL.createObjectURL(new Blob([text], { type: 'application/json' }));
+    link.download = name;
+    document.body.append(link);
+    link.click();`;
+
+  it.each([
+    ['a new file', false],
+    ['a file that is there already, replaced whole', true],
+  ])('land on disk where the save dialog says: %s', async (_name, existing) => {
+    const dataDir = tempDir('download');
+    const folder = tempDir('download-target');
+    const target = join(folder, 'bio-export.json');
+    if (existing) writeFileSync(target, 'an older and much longer content that must not survive in part');
+    const text = JSON.stringify({ format: 'quorvel-bio', version: 1, bio: '<p>Hi</p>' }, null, 2);
+    const session = await open(dataDir, [target]);
+    try {
+      await session.execute(startDownload, 'bio-export.json', text);
+      await until('the saved download', () =>
+        existsSync(target) && readFileSync(target, 'utf8') === text ? true : undefined,
+      );
+      // Only the file itself is left in the folder: no temporary file beside it.
+      expect(readdirSync(folder)).toEqual(['bio-export.json']);
+      // Nothing is left behind in the shell's own download folder either.
+      expect(filesBelow(join(dataDir, 'cache')).filter((f) => f.includes('/downloads/'))).toEqual([]);
+    } finally {
+      await session.end();
+    }
+  });
+
+  it('ask before replacing a file, in the toolkit save dialog', async () => {
+    const dataDir = tempDir('download-ask');
+    const target = join(tempDir('download-ask-target'), 'bio-export.json');
+    writeFileSync(target, 'kept until the user says replace');
+    const session = await open(dataDir);
+    // Visible windows of a real size (the toolkit keeps 1 by 1 helper windows too).
+    const windows = async (): Promise<string[]> => {
+      const { stdout } = await run('xdotool', ['search', '--onlyvisible', '--name', '']).catch(() => ({ stdout: '' }));
+      const sized = await Promise.all(
+        stdout
+          .split('\n')
+          .filter((id) => id.trim() !== '')
+          .map(async (id) => {
+            const { width } = await windowGeometry(id).catch(() => ({ width: 0 }));
+            return width > 1 ? id : undefined;
+          }),
+      );
+      return sized.filter((id): id is string => id !== undefined);
+    };
+    const newWindow = async (known: readonly string[]): Promise<string> =>
+      until('a new dialog', async () => (await windows()).find((id) => !known.includes(id)));
+    try {
+      await session.execute(startDownload, 'bio-export.json', '{"bio":"new"}');
+      const chooser = await waitForTitled('Save download');
+      const before = (await windows()).filter((id) => id !== chooser);
+      await pressKey(chooser, 'ctrl+a');
+      await typeText(target);
+      await pressKey(chooser, 'Return');
+      // The question: Escape keeps the file and returns to the chooser.
+      const question = await newWindow([...before, chooser]);
+      await pressKey(question, 'Escape');
+      await sleep(500);
+      expect(readFileSync(target, 'utf8')).toBe('kept until the user says replace');
+      // Asked again and answered with its default, Replace: the file is written.
+      await pressKey(chooser, 'Return');
+      await pressKey(await newWindow([...before, chooser]), 'Return');
+      await until('the replaced file', () => (readFileSync(target, 'utf8') === '{"bio":"new"}' ? true : undefined));
+    } finally {
+      await session.end();
+    }
+  });
+
+  it('write nothing when the save dialog is cancelled', async () => {
+    const dataDir = tempDir('download-cancel');
+    const session = await open(dataDir, [':cancel']);
+    try {
+      await session.execute(startDownload, 'bio-export.json', '{}');
+      await sleep(1000);
+      expect(filesBelow(join(dataDir, 'cache')).filter((f) => f.includes('/downloads/'))).toEqual([]);
+      expect(await session.execute(editorShown)).toBe(true);
+    } finally {
+      await session.end();
+    }
+  });
+});
+
+describe('the start page', () => {
+  it.each(['quorvel://localhost/', 'quorvel://localhost/index.html'])('is served at %s with its files', async (address) => {
+    const session = await open(tempDir('start'));
+    try {
+      await session.navigate(address);
+      await until('the editor', async () => ((await session.execute(editorShown)) ? true : undefined), 10_000);
+      const loaded = await session.execute<{ scripts: number; styles: number }>(
+        `return {
+           scripts: [...document.scripts].filter((s) => s.src !== '').length,
+           styles: [...document.styleSheets].filter((s) => s.cssRules.length > 0).length,
+         };`,
+      );
+      expect(loaded.scripts).toBeGreaterThan(0);
+      expect(loaded.styles).toBeGreaterThan(0);
+    } finally {
+      await session.end();
+    }
+  });
+});
