@@ -10,6 +10,7 @@ import {
 import { hasDesktopFlag } from './bridge/protocol';
 import { readBlobBytes } from './blobBytes';
 import { isRawNumber } from '../model/json';
+import { WHITE_SPACE_CLASS } from '../model/whiteSpace';
 
 /** "saved": written; "cancelled": the user dismissed the save dialog; "web": the caller downloads. */
 export type SaveOutcome = 'saved' | 'cancelled' | 'web';
@@ -42,9 +43,8 @@ export const RESERVED_DEVICE_NAMES: ReadonlySet<string> = new Set([
   ...Array.from({ length: 9 }, (_, i) => `lpt${i + 1}`),
 ]);
 
-const WHITE_SPACE = '\\t-\\r \\u00a0\\u1680\\u2000-\\u200a\\u2028\\u2029\\u202f\\u205f\\u3000\\ufeff';
-const TRIM_WHITE_SPACE = new RegExp(`^[${WHITE_SPACE}]+|[${WHITE_SPACE}]+$`, 'g');
-const WHITE_SPACE_RUN = new RegExp(`[${WHITE_SPACE}]+`, 'g');
+const TRIM_WHITE_SPACE = new RegExp(`^[${WHITE_SPACE_CLASS}]+|[${WHITE_SPACE_CLASS}]+$`, 'g');
+const WHITE_SPACE_RUN = new RegExp(`[${WHITE_SPACE_CLASS}]+`, 'g');
 const FORBIDDEN_ALL = new RegExp(FORBIDDEN_NAME_CHARACTERS.source, 'g');
 const INVISIBLE_ALL = new RegExp(INVISIBLE_CHARACTERS.source, 'g');
 const NAME_EXTENSION = /^[A-Za-z0-9]{1,8}$/;

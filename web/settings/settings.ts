@@ -1,7 +1,7 @@
 // The user's preferences: one plain record, stored whole in local storage as compact JSON. This
 // module is the only one that reads or writes its storage key.
 
-import { trimWhiteSpace } from '../bio/lint.ts';
+import { trimWhiteSpace } from '../model/whiteSpace';
 
 /** Card layout ids, in the order the format selector lists them. */
 export const FORMAT_VERSIONS = ['v1', 'v1x', 'v2', 'v3'] as const;
