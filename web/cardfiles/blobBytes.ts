@@ -37,10 +37,8 @@ export type PieceVisitor = (piece: Uint8Array) => boolean | void;
  * rejects with the reader's error; an error thrown by `visit` rejects too.
  */
 export async function readBlobPieces(blob: Blob, visit: PieceVisitor, method?: PieceMethod): Promise<void> {
-  if (method !== 'slices' && typeof blob.stream === 'function') {
-    const stream = blob.stream();
-    if (method === 'stream' || isByteStream(stream)) return readStream(stream, visit);
-    void stream.cancel().catch(() => undefined);
+  if (method !== 'slices' && typeof blob.stream === 'function' && (method === 'stream' || blobsHaveByteStreams())) {
+    return readStream(blob.stream(), visit);
   }
   if (typeof blob.slice !== 'function') {
     visit(await readBlobBytes(blob));
@@ -60,14 +58,24 @@ export async function readBlobPieces(blob: Blob, visit: PieceVisitor, method?: P
   }
 }
 
-/** Whether a stream is a byte stream (one that offers a BYOB reader); leaves it unlocked. */
-function isByteStream(stream: ReadableStream<Uint8Array>): boolean {
-  try {
-    stream.getReader({ mode: 'byob' }).releaseLock();
-    return true;
-  } catch {
-    return false;
+let byteStreams: boolean | undefined;
+
+/**
+ * Whether this engine's `Blob.stream()` is a byte stream (one that offers a BYOB reader), found
+ * once on a one-byte blob: a stream made of the file itself may start reading it at once.
+ */
+function blobsHaveByteStreams(): boolean {
+  if (byteStreams === undefined) {
+    const stream = new Blob([new Uint8Array(1)]).stream();
+    try {
+      stream.getReader({ mode: 'byob' }).releaseLock();
+      byteStreams = true;
+    } catch {
+      byteStreams = false;
+    }
+    void stream.cancel().catch(() => undefined);
   }
+  return byteStreams;
 }
 
 async function readStream(stream: ReadableStream<Uint8Array>, visit: PieceVisitor): Promise<void> {
