@@ -6,7 +6,7 @@ import { createEmptyCard, type CardRecord } from '../../web/model/card';
 import { stringifyJson } from '../../web/model/json';
 import { toV3 } from '../../web/model/layouts';
 import { extractCardFromPngBytes, makeCardChunk, readCardFromPng, writeCardToPng } from '../../web/cardfiles/pngCard';
-import { PIECE_SIZE, readBlobBytes, type PieceMethod } from '../../web/cardfiles/blobBytes';
+import { readBlobBytes, type PieceMethod } from '../../web/cardfiles/blobBytes';
 import { ihdrChunk } from '../../web/cardfiles/testPng';
 import { scanPngChunks, TYPE_IEND, writePngChunks, type PngChunk } from '../../web/cardfiles/pngChunks';
 
@@ -102,8 +102,8 @@ async function median(fn: () => unknown, minRuns = 9, minMs = 1500): Promise<num
   return samples[samples.length >> 1];
 }
 
-/** Every figure, repeated in one page (warm memory). Ways of reading that the engine lacks are left out. */
-export async function measureBigPortrait(methods: readonly PieceMethod[] = ['byob', 'stream', 'slices']): Promise<Row[]> {
+/** Every figure, repeated in one page (warm memory), the default way of reading and each way in turn. */
+export async function measureBigPortrait(methods: readonly PieceMethod[] = ['stream', 'slices']): Promise<Row[]> {
   const card = benchCard(2 * MiB);
   const portrait = benchPortrait(23 * MiB);
   const file = await writeCardToPng(portrait, card, 'v3');
@@ -117,19 +117,10 @@ export async function measureBigPortrait(methods: readonly PieceMethod[] = ['byo
 
   // What a read must beat.
   await time(`blob.arrayBuffer(), PNG with a ${cardLabel(card)}`, file, () => file.arrayBuffer());
-  let window = new ArrayBuffer(PIECE_SIZE);
-  const intoWindow = async (): Promise<void> => {
-    const reader = file.stream().getReader({ mode: 'byob' });
-    for (;;) {
-      const { value, done } = await reader.read(new Uint8Array(window));
-      if (value) window = value.buffer as ArrayBuffer;
-      if (done) break;
-    }
-  };
-  if (methods.includes('byob')) await time('blob.stream() into one reused window', file, intoWindow);
 
   // Reading: the previous way, and streamed by each way of reading a blob in pieces.
   await time('readCardFromPng, previous way (whole file)', file, async () => check(await previousRead(file)));
+  await time('readCardFromPng, streamed (the default way)', file, async () => check(await readCardFromPng(file)));
   for (const method of methods) {
     await time(`readCardFromPng, streamed (${method})`, file, async () => check(await readCardFromPng(file, method)));
   }
@@ -140,6 +131,7 @@ export async function measureBigPortrait(methods: readonly PieceMethod[] = ['byo
   await time('writeCardToPng, previous way, then arrayBuffer()', portrait, async () =>
     (await previousWrite(portrait, card)).arrayBuffer(),
   );
+  await time('writeCardToPng, streamed (the default way)', portrait, () => writeCardToPng(portrait, card, 'v3'));
   for (const method of methods) {
     await time(`writeCardToPng, streamed (${method})`, portrait, () => writeCardToPng(portrait, card, 'v3', method));
   }

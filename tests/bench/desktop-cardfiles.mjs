@@ -42,11 +42,7 @@ try {
   const session = await driver.session(shell.testShell, ['--automation', `--data-dir=${dataDir}`]);
   try {
     await session.run(`while (document.readyState !== 'complete') await new Promise((r) => setTimeout(r, 20));`);
-    // The engine's ways of reading a blob in pieces: a byte stream only where Blob.stream() has one.
-    const methods = await session.run(`
-      try { new Blob(['x']).stream().getReader({ mode: 'byob' }).releaseLock(); return ['byob', 'stream', 'slices']; }
-      catch { return ['stream', 'slices']; }`);
-    rows = await session.run(`${code}\nreturn await QuorvelBigPortrait.measureBigPortrait(args[0]);`, methods);
+    rows = await session.run(`${code}\nreturn await QuorvelBigPortrait.measureBigPortrait();`);
   } finally {
     await session.end();
   }

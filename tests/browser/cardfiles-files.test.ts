@@ -159,7 +159,7 @@ describe('PNG cards in the browser', () => {
       const damaged = expected.slice();
       damaged[damaged.length - 30] ^= 1; // inside the card chunk
       const out = [];
-      for (const method of ['byob', 'stream', 'slices'] as const) {
+      for (const method of [undefined, 'stream', 'slices'] as const) {
         const written = await m.writeCardToPng(portrait, card, 'v3', method);
         const bytes = new Uint8Array(await written.arrayBuffer());
         const found = await m.readCardFromPng(written, method);
@@ -181,7 +181,7 @@ describe('PNG cards in the browser', () => {
       .toBe(3);
   });
 
-  it.each(['byob', 'stream', 'slices'] as const)(
+  it.each([undefined, 'stream', 'slices'] as const)(
     'reading pieces (%s) hands over every byte in order, and a read stopped early leaves nothing behind',
     async (method) => {
       const page = await openPage();

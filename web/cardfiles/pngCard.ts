@@ -104,8 +104,8 @@ export function extractCardFromPngBytes(bytes: Uint8Array, consume = false): Emb
 }
 
 /**
- * Walks a PNG blob's chunks as its pieces arrive, never holding more of it than one reused window
- * and the data of the chunks `walker` keeps. Resolves to the walk's error, if any; a failure to read
+ * Walks a PNG blob's chunks as its pieces arrive, never holding more of it than a piece or two
+ * (see `readBlobPieces`) and the data of the chunks `walker` keeps. Resolves to the walk's error, if any; a failure to read
  * the blob rejects.
  */
 export async function walkPngBlob(blob: Blob, walker: PngChunkWalker, method?: PieceMethod): Promise<unknown> {
@@ -147,7 +147,7 @@ export async function isReadablePng(blob: Blob): Promise<boolean> {
  * be read as a PNG card (the reason goes to the console); only a failure to read the file itself
  * rejects. The declared file type is not looked at.
  *
- * The file is read as a stream of pieces through one small window; every chunk's CRC is checked
+ * The file is read as a stream of pieces, each dropped once walked; every chunk's CRC is checked
  * on the way, and only the text chunks' data is kept. `method` chooses how the pieces are read
  * (see `readBlobPieces`); by default the best way the engine has.
  */
