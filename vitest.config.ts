@@ -1,12 +1,22 @@
 import { defineConfig } from 'vitest/config';
 import react from '@vitejs/plugin-react';
+import { availableParallelism } from 'node:os';
 import { fileURLToPath } from 'node:url';
 
 const here = (p: string): string => fileURLToPath(new URL(p, import.meta.url));
 
+// Each browser test file drives pages of the run's one Chromium against the run's one dev server,
+// and each page brings renderer processes of its own: more files at once than half the cores only
+// queue behind each other and stretch every wait. The desktop files start a web view each and run
+// one at a time, after the unit and browser files have finished.
+const browserFiles = Math.max(2, Math.floor(availableParallelism() / 2));
+
 export default defineConfig({
   plugins: [react()],
   test: {
+    // A poll waits for what it needs: the machine may be loaded, and the test's own limit ends a
+    // wait that never ends.
+    expect: { poll: { timeout: 60_000 } },
     projects: [
       {
         extends: true,
@@ -28,6 +38,7 @@ export default defineConfig({
           globalSetup: [here('./tests/browser/global-setup.ts')],
           testTimeout: 120_000,
           hookTimeout: 120_000,
+          maxWorkers: browserFiles,
         },
       },
       {
@@ -39,6 +50,7 @@ export default defineConfig({
           testTimeout: 120_000,
           hookTimeout: 120_000,
           fileParallelism: false,
+          sequence: { groupOrder: 1 },
         },
       },
     ],

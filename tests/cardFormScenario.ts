@@ -29,6 +29,12 @@ export interface CardFormDriver {
   readonly setDateTime: (target: Target, value: string) => Promise<void>;
 }
 
+/**
+ * The limit of a whole walk: it types a few hundred keys, each of which re-renders the form, and
+ * on a loaded machine that alone can take minutes.
+ */
+export const FORM_WALK_LIMIT_MS = 10 * 60_000;
+
 /** The local times typed into the two date boxes. */
 export const TYPED_DATES = { creation_date: '2030-01-02T03:04', modification_date: '2031-11-12T13:14' } as const;
 

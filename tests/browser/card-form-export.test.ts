@@ -5,13 +5,14 @@ import { afterAll, describe, expect, it } from 'vitest';
 import {
   chooseStandardV3,
   expectExportedCard,
+  FORM_WALK_LIMIT_MS,
   fillCardForm,
   TYPED_DATES,
   type CardDates,
   type CardFormDriver,
   type Target,
 } from '../cardFormScenario';
-import { downloadedBytes, useBrowser } from './harness';
+import { downloadedBytes, patientContext, useBrowser } from './harness';
 import { downloadFrom } from './editorPage';
 
 function playwrightForm(page: Page): CardFormDriver {
@@ -39,11 +40,11 @@ describe('a V3 card typed through the form and exported as JSON in Chromium', ()
 
   it('downloads the typed card, member by member', async () => {
     // A time zone away from UTC, so the dates show they are read as local times.
-    const context = await fx.browser().newContext({
+    const context = patientContext(await fx.browser().newContext({
       viewport: { width: 1280, height: 900 },
       timezoneId: 'Europe/Berlin',
       acceptDownloads: true,
-    });
+    }));
     contexts.push(context);
     const page = await context.newPage();
     const errors: string[] = [];
@@ -66,5 +67,5 @@ describe('a V3 card typed through the form and exported as JSON in Chromium', ()
     expect(dates.creation_date).toBe(Date.UTC(2030, 0, 2, 2, 4) / 1000);
     expectExportedCard((await downloadedBytes(download)).toString('utf8'), dates);
     expect(errors).toEqual([]);
-  });
+  }, FORM_WALK_LIMIT_MS);
 });

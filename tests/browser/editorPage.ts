@@ -101,7 +101,7 @@ export async function expectStatus(page: Page, text: string): Promise<void> {
       const start = from > seen.length ? 0 : from; // the page was reloaded since
       found = seen.indexOf(text, start);
       return found >= 0 ? text : seen.slice(start);
-    }, { timeout: 10_000 })
+    })
     .toBe(text);
   statusCursor.set(page, found + 1);
 }

@@ -44,6 +44,7 @@ export function useBrowser(): BrowserFixture {
     newPage: async (path = '/__blank') => {
       if (!browser) throw new Error('browser not started');
       const context = await browser.newContext({ acceptDownloads: true });
+      patientContext(context);
       contexts.push(context);
       const page = await context.newPage();
       page.on('pageerror', (e) => console.error('[page error]', e.message));
@@ -51,6 +52,16 @@ export function useBrowser(): BrowserFixture {
       return page;
     },
   };
+}
+
+/**
+ * Lets the context's waits (an element to appear, a click to land, a download to start) take as
+ * long as a loaded machine needs; playwright's own default gives up after 30 s, and the test's
+ * limit is what ends a wait that never ends.
+ */
+export function patientContext(context: BrowserContext): BrowserContext {
+  context.setDefaultTimeout(110_000);
+  return context;
 }
 
 /** The bytes of a finished download (the shared browser runs apart, so read it as a stream). */

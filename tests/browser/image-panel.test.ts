@@ -190,8 +190,9 @@ describe('pick paths', () => {
 describe('preview box look under the themes', () => {
   /** The box's border colour and background, and the hint layer's opacity, after transitions. */
   async function look(page: import('playwright-core').Page) {
-    await page.waitForTimeout(200); // the 150 ms colour and opacity transitions
-    return page.evaluate(() => {
+    // After the 150 ms colour and opacity transitions, however long the machine takes to run them.
+    return page.evaluate(async () => {
+      await Promise.all(document.getAnimations().map((a) => a.finished.catch(() => undefined)));
       const box = document.querySelector<HTMLElement>('[data-testid="card-image-preview"]')!;
       const hint = [...box.querySelectorAll<HTMLElement>('div')].find((d) => d.textContent === 'Click or drop to change')!;
       const style = getComputedStyle(box);

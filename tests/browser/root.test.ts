@@ -48,7 +48,9 @@ describe('editor root', () => {
         if (k === key) writes.push({ at: Date.now(), value: v });
       };
     }, AUTOSAVE_KEY);
-    await page.clock.install({ time: T0 - 1000 });
+    // The installed clock runs until it is paused; start it an hour early so that pausing at T0
+    // is always a step forward, however slowly a loaded machine gets from one call to the next.
+    await page.clock.install({ time: T0 - 3_600_000 });
     await page.clock.pauseAt(T0);
     await page.goto(fx.baseUrl() + '/');
     await page.getByTestId('editor-root').waitFor();

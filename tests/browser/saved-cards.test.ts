@@ -188,7 +188,7 @@ describe('the library and a full local storage', () => {
     expect(await menu(page).count()).toBe('1');
     // The panel stays open on a refused write, so that the user can free space in it. The same
     // message comes again below: wait until this one has gone.
-    await expect.poll(() => page.getByTestId('status-message').count(), { timeout: 5000 }).toBe(0);
+    await expect.poll(() => page.getByTestId('status-message').count()).toBe(0);
     await page.getByTestId('saved-cards-cancel').click();
     await page.getByTestId('saved-cards-save').click(); // into "Kept", the loaded record
     await expectStatus(page, 'Could not save: local storage is full or unavailable');

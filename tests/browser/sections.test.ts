@@ -59,7 +59,7 @@ describe('card form sections', () => {
 
   /** Waits for the auto-save to hold a card that passes the check. */
   async function savedCard(page: Page, ready: (card: Record<string, unknown>) => boolean): Promise<Record<string, unknown>> {
-    await expect.poll(async () => ready(await storedCard(page)), { timeout: 10_000 }).toBe(true);
+    await expect.poll(async () => ready(await storedCard(page))).toBe(true);
     return storedCard(page);
   }
 
@@ -107,7 +107,7 @@ describe('card form sections', () => {
       await page.getByTestId('copy-first-message').click();
       await expect.poll(() => clipboardText(page)).toBe('Second <b>greeting</b>');
       expect(await page.getByTestId('copy-first-message').textContent()).toBe('Copied!');
-      await expect.poll(() => page.getByTestId('copy-first-message').textContent(), { timeout: 5000 }).toBe('Copy');
+      await expect.poll(() => page.getByTestId('copy-first-message').textContent()).toBe('Copy');
     });
 
     it('falls back to the copy command where the asynchronous clipboard is missing', async () => {

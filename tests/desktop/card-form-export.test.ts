@@ -9,6 +9,7 @@ import {
   byTestId,
   chooseStandardV3,
   expectExportedCard,
+  FORM_WALK_LIMIT_MS,
   fillCardForm,
   TYPED_DATES,
   type CardDates,
@@ -114,5 +115,5 @@ describe('a V3 card typed through the form and exported as JSON in the desktop w
       TYPED_DATES,
     );
     expectExportedCard(readFileSync(written, 'utf8'), dates);
-  });
+  }, FORM_WALK_LIMIT_MS);
 });

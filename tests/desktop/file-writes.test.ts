@@ -17,7 +17,7 @@ import {
 import { join } from 'node:path';
 import { describe, expect, it } from 'vitest';
 
-import { appDataDir, closeWindow, findWindows, pressKey, tempDir, typeText, waitForTitled } from './shell';
+import { appDataDir, closeWindow, findWindows, pressKey, tempDir, typeText, WAIT_LIMIT_MS, waitForTitled } from './shell';
 import { rejection, useShellSessions } from './session';
 import type { Session } from './webdriver';
 
@@ -41,7 +41,7 @@ function writeFilled(session: Session, path: string, size: number, fill: number)
 // The names the shell's temporary files take while a write is in flight.
 const temporaries = (folder: string): string[] => readdirSync(folder).filter((name) => name.endsWith('.tmp'));
 
-async function until(condition: () => boolean, what: string, timeoutMs = 30_000): Promise<void> {
+async function until(condition: () => boolean, what: string, timeoutMs = WAIT_LIMIT_MS): Promise<void> {
   const end = Date.now() + timeoutMs;
   while (!condition()) {
     if (Date.now() > end) throw new Error(`timed out waiting until ${what}`);

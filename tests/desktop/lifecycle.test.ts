@@ -16,6 +16,7 @@ import {
   pressKey,
   tempDir,
   typeText,
+  WAIT_LIMIT_MS,
   waitForTitled,
   waitForWindow,
   webProcessesOf,
@@ -28,7 +29,7 @@ const run = promisify(execFile);
 const { open } = useShellSessions();
 const sleep = (ms: number): Promise<void> => new Promise((r) => setTimeout(r, ms));
 
-async function until<T>(what: string, probe: () => Promise<T | undefined> | T | undefined, ms = 20_000): Promise<T> {
+async function until<T>(what: string, probe: () => Promise<T | undefined> | T | undefined, ms = WAIT_LIMIT_MS): Promise<T> {
   const end = Date.now() + ms;
   for (;;) {
     try {
@@ -203,7 +204,7 @@ describe('links to outside sites', () => {
     const session = await open(dataDir, [], [`--event-log=${log}`]);
     try {
       await clickLink(session, attributes);
-      await until('the browser hand-over', () => (eventLog(log).length > 0 ? true : undefined), 10_000);
+      await until('the browser hand-over', () => (eventLog(log).length > 0 ? true : undefined));
       expect(eventLog(log)).toEqual([['open', address]]);
       expect(await session.url()).toBe('quorvel://localhost/index.html');
       expect(await session.execute('return window.__e2eMarker;')).toBe(true);
@@ -321,7 +322,7 @@ describe('the start page', () => {
     const session = await open(tempDir('start'));
     try {
       await session.navigate(address);
-      await until('the editor', async () => ((await session.execute(editorShown)) ? true : undefined), 10_000);
+      await until('the editor', async () => ((await session.execute(editorShown)) ? true : undefined));
       const loaded = await session.execute<{ scripts: number; styles: number }>(
         `return {
            scripts: [...document.scripts].filter((s) => s.src !== '').length,

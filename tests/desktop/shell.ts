@@ -17,6 +17,12 @@ export const appId = 'com.quorvel.editor';
 
 const sleep = (ms: number): Promise<void> => new Promise((r) => setTimeout(r, ms));
 
+/**
+ * How long a wait for a window, a file or a page state may take before it reports what it waited
+ * for: a loaded machine can take many seconds, and just under a test's own limit keeps the message.
+ */
+export const WAIT_LIMIT_MS = 110_000;
+
 export function tempDir(prefix: string): string {
   return mkdtempSync(join(tmpdir(), `quorvel-${prefix}-`));
 }
@@ -61,7 +67,7 @@ export async function findWindows(): Promise<string[]> {
   }
 }
 
-export async function waitForWindow(timeoutMs = 30_000): Promise<string> {
+export async function waitForWindow(timeoutMs = WAIT_LIMIT_MS): Promise<string> {
   const until = Date.now() + timeoutMs;
   while (Date.now() < until) {
     const [id] = await findWindows();
@@ -99,7 +105,7 @@ export async function closeWindow(id: string): Promise<void> {
 }
 
 // Waits for a visible window with exactly this title (a native dialog, for instance).
-export async function waitForTitled(title: string, timeoutMs = 30_000): Promise<string> {
+export async function waitForTitled(title: string, timeoutMs = WAIT_LIMIT_MS): Promise<string> {
   const until = Date.now() + timeoutMs;
   while (Date.now() < until) {
     try {

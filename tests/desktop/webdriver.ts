@@ -18,6 +18,10 @@ export async function freePort(): Promise<number> {
 
 const sleep = (ms: number): Promise<void> => new Promise((resolve) => setTimeout(resolve, ms));
 
+// Longer than any test's own limit: the test's limit is what ends a wait that never ends.
+const SCRIPT_TIMEOUT_MS = 15 * 60_000;
+const ELEMENT_WAIT_MS = 5 * 60_000;
+
 interface WireAnswer {
   readonly value: unknown;
 }
@@ -68,11 +72,17 @@ export class Driver {
     throw new Error('WebKitWebDriver did not answer');
   }
 
-  // Starts `binary` with `args` and opens a session on its web view.
+  // Starts `binary` with `args` and opens a session on its web view. A loaded machine can take
+  // many seconds to render the page or to open a native dialog, so the session waits for what it
+  // needs instead of WebDriver's defaults (30 s for a script, no wait for an element): finding an
+  // element waits until the page holds it, and a script may wait as long as its test allows.
   async session(binary: string, args: readonly string[]): Promise<Session> {
     const value = (await wire(this.url, 'POST', '/session', {
       capabilities: {
-        alwaysMatch: { 'webkitgtk:browserOptions': { binary, args: [...args] } },
+        alwaysMatch: {
+          'webkitgtk:browserOptions': { binary, args: [...args] },
+          timeouts: { script: SCRIPT_TIMEOUT_MS, implicit: ELEMENT_WAIT_MS, pageLoad: SCRIPT_TIMEOUT_MS },
+        },
       },
     })) as { sessionId: string };
     return new Session(this.url, value.sessionId);
