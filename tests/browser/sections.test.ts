@@ -100,14 +100,30 @@ describe('card form sections', () => {
   describe('Copy', () => {
     const clipboardText = (page: Page): Promise<string> => page.evaluate(() => navigator.clipboard.readText());
 
+    /**
+     * Records every label the Copy button shows from now on. "Copied!" stands for two seconds, which a
+     * loaded machine can spend between a click and the next look at the button.
+     */
+    const recordLabels = (page: Page): Promise<() => Promise<string[]>> =>
+      page
+        .evaluate(() => {
+          const button = document.querySelector('[data-testid="copy-first-message"]')!;
+          const labels: string[] = [];
+          (window as unknown as { __copyLabels: string[] }).__copyLabels = labels;
+          new MutationObserver(() => {
+            if (labels.at(-1) !== button.textContent) labels.push(button.textContent ?? '');
+          }).observe(button, { subtree: true, childList: true, characterData: true });
+        })
+        .then(() => () => page.evaluate(() => (window as unknown as { __copyLabels: string[] }).__copyLabels));
+
     it('writes the selected message through the asynchronous clipboard', async () => {
       const stored = JSON.stringify({ cardData: { first_mes: 'Hello there', alternate_greetings: ['Second <b>greeting</b>'] } });
       const { page } = await openEditor({ clipboard: true, stored });
       await page.getByRole('tab', { name: 'Alt 1' }).click();
+      const labels = await recordLabels(page);
       await page.getByTestId('copy-first-message').click();
       await expect.poll(() => clipboardText(page)).toBe('Second <b>greeting</b>');
-      expect(await page.getByTestId('copy-first-message').textContent()).toBe('Copied!');
-      await expect.poll(() => page.getByTestId('copy-first-message').textContent()).toBe('Copy');
+      await expect.poll(labels).toEqual(['Copied!', 'Copy']);
     });
 
     it('falls back to the copy command where the asynchronous clipboard is missing', async () => {
@@ -116,8 +132,9 @@ describe('card form sections', () => {
       await page.evaluate(() => navigator.clipboard.writeText('before'));
       const clipboard = await page.evaluateHandle(() => navigator.clipboard);
       await page.evaluate(() => Object.defineProperty(navigator, 'clipboard', { value: undefined, configurable: true }));
+      const labels = await recordLabels(page);
       await page.getByTestId('copy-first-message').click();
-      expect(await page.getByTestId('copy-first-message').textContent()).toBe('Copied!');
+      await expect.poll(labels).toEqual(['Copied!', 'Copy']);
       expect(await page.evaluate((c) => c.readText(), clipboard)).toBe('Fallback line one\nline two');
       expect(await page.locator('textarea[readonly]').count()).toBe(0);
     });
