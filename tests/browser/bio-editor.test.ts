@@ -348,9 +348,9 @@ describe('bio editor in Chromium', () => {
     });
 
     it('saves, lists, inserts and deletes a template; a blank bio saves nothing', async () => {
-      const page = await editorPage('  \n', {
-        storage: { 'quorvel-bio-templates': JSON.stringify([null, { id: 1, name: 'bad', html: 'x' }, 'text']) },
-      });
+      // Stored entries that cannot be shown are not listed, but are written back with the rest.
+      const unshown = JSON.stringify([null, { id: 1, name: 'bad', html: 'x' }, 'text']);
+      const page = await editorPage('  \n', { storage: { 'quorvel-bio-templates': unshown } });
       const dialogs = answerDialogs(page, [true, '  Mine  ', true, true]);
       await page.getByTestId('insert-template-button').click();
       await page.getByTestId('save-bio-template').click();
@@ -376,7 +376,7 @@ describe('bio editor in Chromium', () => {
       expect(dialogs[3].message()).toBe('Delete template "Mine"?');
       await expect.poll(() => page.getByRole('menuitem', { name: 'Mine' }).count()).toBe(0);
       expect(await page.getByTestId('bio-templates-menu').count()).toBe(1);
-      expect(await page.evaluate(() => localStorage.getItem('quorvel-bio-templates'))).toBe('[]');
+      expect(await page.evaluate(() => localStorage.getItem('quorvel-bio-templates'))).toBe(unshown);
     });
 
     it('tells the user when storage refuses a template', async () => {

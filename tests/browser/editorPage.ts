@@ -58,6 +58,18 @@ export async function openEditor(fx: BrowserFixture, options: EditorOptions = {}
   return page;
 }
 
+/** A second tab of the same browser context: it shares local storage with `page` and hears its writes. */
+export async function openSecondTab(page: Page): Promise<Page> {
+  const second = await page.context().newPage();
+  await second.setViewportSize(page.viewportSize() ?? { width: 1280, height: 900 });
+  second.on('pageerror', (e) => console.error('[page error]', e.message));
+  await second.addInitScript(recordStatuses);
+  await second.goto(new URL('/', page.url()).href);
+  await second.getByTestId('editor-root').waitFor();
+  await second.getByAltText('Character card').waitFor();
+  return second;
+}
+
 /**
  * Runs in the page: records every text the status line shows in window.__statuses, so that a test
  * on a busy machine sees a message even when it has gone again by the time the test looks.

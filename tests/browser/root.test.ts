@@ -133,7 +133,7 @@ describe('editor root', () => {
     expect(await writes(page)).toHaveLength(1);
   });
 
-  it('an older stored record of odd shapes still opens, completed from an empty card', async () => {
+  it('an older stored record of odd shapes still opens, its missing members filled in from an empty card', async () => {
     const page = await startEditor({
       storage: {
         [AUTOSAVE_KEY]: JSON.stringify({
@@ -152,10 +152,11 @@ describe('editor root', () => {
     const [written] = await writes(page);
     const record = JSON.parse(written.value);
     expect(record.imageData).toBe(placeholder);
+    // Present members stay as stored, whatever their shape; only missing ones are filled in.
     expect(record.cardData).toMatchObject({
       name: 'Old',
-      tags: ['fantasy'],
-      alternate_greetings: [],
+      tags: 'fantasy',
+      alternate_greetings: null,
       group_only_greetings: [],
       extensions: {},
       talkativeness: '0.5',

@@ -1,8 +1,10 @@
 // The saved-cards library through the real editor page in Chromium: save as, save, overwrite,
-// load, delete and the press outside; a full local storage; a stored library that cannot be read.
+// load, delete and the press outside; two tabs saving into one library; a full local storage; a
+// stored library that cannot be read; a card holding values of other shapes, reloaded.
 import type { Page } from 'playwright-core';
 import { describe, expect, it } from 'vitest';
-import { useBrowser } from './harness';
+import { DEFAULT_SETTINGS, SETTINGS_STORAGE_KEY } from '../../web/settings/settings';
+import { downloadedBytes, useBrowser } from './harness';
 import {
   answerNextConfirm,
   autosavedCard,
@@ -10,6 +12,7 @@ import {
   expectStatus,
   fillLocalStorage,
   openEditor,
+  openSecondTab,
   pickFile,
   PNG_1X1,
   SAVED_CARDS_KEY,
@@ -140,6 +143,94 @@ describe('the saved-cards menu', () => {
       .toBe(true);
     const size = await page.getByAltText('Character card').evaluate((img: HTMLImageElement) => [img.naturalWidth, img.naturalHeight]);
     expect(size).toEqual([400, 600]);
+  });
+});
+
+describe('two tabs of one browser', () => {
+  it('keep what each other saved and deleted, and follow each other\'s list', async () => {
+    const a = await openEditor(fx);
+    const b = await openSecondTab(a);
+    await importCard(a, 'Alpha');
+    await pickFile(a, 'dot.png', 'image/png', Buffer.from(PNG_1X1.split(',')[1], 'base64'));
+    await expect.poll(() => a.getByAltText('Character card').getAttribute('src')).toBe(PNG_1X1);
+    await saveAs(a, 'Alpha');
+    await expectStatus(a, 'Saved "Alpha"');
+    // Tab B read the library before "Alpha" was saved; its list follows the write.
+    await expect.poll(() => menu(b).count()).toBe('1');
+
+    await importCard(b, 'Beta');
+    await saveAs(b, 'Beta');
+    await expectStatus(b, 'Saved "Beta"');
+    expect((await library(a))?.map((r) => r.name)).toEqual(['Alpha', 'Beta']);
+    await expect.poll(() => menu(a).count()).toBe('2');
+
+    // After a restart, "Alpha" comes back with its portrait.
+    await b.reload();
+    await b.getByTestId('editor-root').waitFor();
+    await menu(b).toggle();
+    await menu(b).row('Alpha').click();
+    await expectStatus(b, 'Loaded "Alpha"');
+    await expect.poll(() => b.getByAltText('Character card').getAttribute('src')).toBe(PNG_1X1);
+
+    // A deletes "Beta"; then B saves into "Alpha", its loaded card: "Beta" stays deleted.
+    await menu(a).toggle();
+    const question = answerNextConfirm(a, true);
+    await menu(a).row('Beta').hover();
+    await menu(a).row('Beta').getByRole('button', { name: 'Delete' }).click();
+    expect(await question).toBe('Delete "Beta"?');
+    await expectStatus(a, 'Deleted "Beta"');
+    await expect.poll(() => menu(b).count()).toBe('1');
+    await menu(b).toggle();
+    await b.getByTestId('saved-cards-save').click();
+    await expectStatus(b, 'Saved "Alpha"');
+    expect((await library(a))?.map((r) => [r.name, r.imageData])).toEqual([['Alpha', PNG_1X1]]);
+    await a.context().close();
+  });
+});
+
+describe('a card holding values of other shapes', () => {
+  it('exports the same file before and after a reload, and after a load from the library', async () => {
+    const page = await openEditor(fx, {
+      storage: { [SETTINGS_STORAGE_KEY]: JSON.stringify({ ...DEFAULT_SETTINGS, allowOtherFormats: true }) },
+    });
+    const errors: string[] = [];
+    page.on('pageerror', (e) => errors.push(e.message));
+    const data = {
+      name: 42,
+      description: 'Odd',
+      tags: ['x', 3, null, { a: 1 }],
+      alternate_greetings: 'one',
+      creator: null,
+      assets: ['not an asset', { type: 'icon', uri: 7 }],
+      extensions: { depth: 1 },
+    };
+    await pickFile(page, 'odd.json', 'application/json', JSON.stringify({ spec: 'chara_card_v3', spec_version: '3.0', data }));
+    await autosavedCard(page, (card) => card.description === 'Odd');
+    const exported = async (): Promise<string> => {
+      const [download] = await Promise.all([
+        page.waitForEvent('download'),
+        page.getByRole('banner').getByRole('button', { name: 'Export JSON', exact: true }).click(),
+      ]);
+      return (await downloadedBytes(download)).toString('utf8');
+    };
+    const before = await exported();
+    expect(JSON.parse(before).data).toMatchObject({ tags: data.tags, alternate_greetings: 'one', name: 42 });
+    await saveAs(page, 'Odd');
+    await expectStatus(page, 'Saved "Odd"');
+
+    await page.reload();
+    await page.getByTestId('editor-root').waitFor();
+    await expectStatus(page, 'Restored from auto-save');
+    expect(await page.getByTestId('character-name').inputValue()).toBe('42');
+    expect(await exported()).toBe(before);
+
+    await importCard(page, 'Other');
+    await menu(page).toggle();
+    await menu(page).row('Odd').click();
+    await expectStatus(page, 'Loaded "Odd"');
+    await autosavedCard(page, (card) => card.description === 'Odd');
+    expect(await exported()).toBe(before);
+    expect(errors).toEqual([]);
   });
 });
 

@@ -174,6 +174,87 @@ describe('Save, Overwrite, Load and Delete', () => {
   });
 });
 
+describe('another page writing the same library', () => {
+  const written = (): string[] => storedList().map((card) => card.name);
+  /** Another tab stores its own list over what this page read at start. */
+  const otherPageStores = (...cards: SavedCardRecord[]) => localStorage.setItem(KEY, JSON.stringify(cards));
+
+  beforeEach(() => {
+    localStorage.setItem(KEY, JSON.stringify([stored('1', 100, 'Old'), stored('2', 200, 'Other')]));
+  });
+
+  it.each<[string, (menu: ReturnType<typeof renderMenu>) => Promise<void> | void, string[]]>([
+    [
+      'Save As adds its record to what is stored now',
+      () => {
+        fireEvent.click(screen.getByTestId('saved-cards-save-as'));
+        fireEvent.click(screen.getByTestId('saved-cards-save-as-confirm'));
+      },
+      ['Old', 'Other', 'Alpha', 'Mira'],
+    ],
+    ['Save writes into its record only', () => fireEvent.click(screen.getByTestId('saved-cards-save')), ['Old', 'Other', 'Alpha']],
+    [
+      'Overwrite writes into its target only',
+      () => {
+        fireEvent.click(screen.getByTestId('saved-cards-save-as'));
+        fireEvent.click(screen.getByTestId('saved-cards-overwrite-view'));
+        fireEvent.click(screen.getByTestId('saved-cards-target-2'));
+        fireEvent.click(screen.getByTestId('saved-cards-overwrite-confirm'));
+      },
+      ['Old', 'Other', 'Alpha'],
+    ],
+    [
+      'Delete removes its record only',
+      async () => {
+        await act(async () => fireEvent.click(screen.getByTestId('saved-card-delete-2')));
+      },
+      ['Old', 'Alpha'],
+    ],
+  ])('%s, keeping what the other page saved', async (_label, act, names) => {
+    const menu = renderMenu({ loadedCardId: '1' });
+    openMenu();
+    otherPageStores(stored('1', 100, 'Old'), stored('2', 200, 'Other'), stored('3', 300, 'Alpha'));
+    await act(menu);
+    expect(written()).toEqual(names);
+    expect(menu.onStatusChange).not.toHaveBeenCalledWith(LIBRARY_MESSAGES.writeFailed);
+    // The list shown is what storage holds.
+    if (screen.queryByTestId('saved-cards-panel') === null) openMenu();
+    expect(screen.getByTestId('saved-cards-count')).toHaveTextContent(String(names.length));
+    expect(screen.getByTestId('saved-card-3')).toHaveTextContent('Alpha');
+  });
+
+  it('Save into a record the other page deleted writes nothing', () => {
+    const { onStatusChange } = renderMenu({ loadedCardId: '1' });
+    openMenu();
+    otherPageStores(stored('2', 200, 'Other'));
+    fireEvent.click(screen.getByTestId('saved-cards-save'));
+    expect(written()).toEqual(['Other']);
+    expect(onStatusChange).not.toHaveBeenCalled();
+  });
+
+  it('shows the other page\'s writes as they happen, and an emptied storage as an empty list', () => {
+    renderMenu();
+    openMenu();
+    otherPageStores(stored('3', 300, 'Alpha'));
+    act(() => {
+      window.dispatchEvent(new StorageEvent('storage', { key: KEY, storageArea: localStorage }));
+    });
+    expect(rowNames()).toEqual([expect.stringContaining('Alpha')]);
+    expect(screen.getByTestId('saved-cards-count')).toHaveTextContent('1');
+    // Other keys are not the library's business.
+    localStorage.setItem(KEY, JSON.stringify([]));
+    act(() => {
+      window.dispatchEvent(new StorageEvent('storage', { key: 'something-else', storageArea: localStorage }));
+    });
+    expect(rowNames()).toEqual([expect.stringContaining('Alpha')]);
+    localStorage.clear();
+    act(() => {
+      window.dispatchEvent(new StorageEvent('storage', { key: null, storageArea: localStorage }));
+    });
+    expect(screen.getByText('No saved cards yet')).toBeInTheDocument();
+  });
+});
+
 describe('the panel\'s views', () => {
   beforeEach(() => {
     localStorage.setItem(KEY, JSON.stringify([stored('1', 100, 'Old name'), stored('2', 200, 'Other')]));

@@ -2,23 +2,26 @@
 // card it came from, save it under a new name, overwrite another saved card, load one, delete one.
 // The menu owns the list; the root owns the working state and the loaded saved-card id.
 //
-// A write that storage refuses changes nothing: the list stays what storage holds, the loaded id
-// stays, and the user is told that the save failed.
+// Every change is applied to the library as storage holds it at that moment, so that what another
+// page (a second tab of the browser build) saved in the meantime stays; the list shown follows
+// such writes as they happen. A write that storage refuses changes nothing: the list stays what
+// storage holds, the loaded id stays, and the user is told that the save failed.
 
-import React, { useCallback, useEffect, useRef, useState } from 'react';
+import React, { useEffect, useRef, useState } from 'react';
 import type { CardLayout, CardRecord } from '../model/card';
 import { confirmAction } from '../cardfiles/save';
 import { isValidPortrait } from '../image/previewFit';
 import {
+  changeSavedCards,
   deleteQuestion,
   displayOrder,
   LIBRARY_MESSAGES,
   loadSavedCards,
   newRecord,
   recordMessage,
+  SAVED_CARDS_STORAGE_KEY,
   saveAsName,
   saveInto,
-  storeSavedCards,
   type LibraryState,
   type SavedCardRecord,
 } from './savedCards';
@@ -74,7 +77,7 @@ function Thumbnail({ imageData, className }: { imageData: string | null; classNa
 export function SavedCardsMenu(props: SavedCardsMenuProps): React.JSX.Element {
   const { loadedCardId, onStatusChange } = props;
   const confirm = props.confirm ?? confirmAction;
-  // The list is read once, when the menu is created at page start.
+  // Read when the menu is created at page start, again after each write of another page.
   const [library, setLibrary] = useState<LibraryState>(loadSavedCards);
   const [open, setOpen] = useState(false);
   const [view, setView] = useState<View>('main');
@@ -104,22 +107,33 @@ export function SavedCardsMenu(props: SavedCardsMenuProps): React.JSX.Element {
     return () => document.removeEventListener('mousedown', onPointerDown);
   }, []);
 
-  /** Stores the new list; on refusal nothing changes and the user is told. */
-  const commit = useCallback(
-    (next: readonly SavedCardRecord[]): boolean => {
-      if (!library.writable) {
-        onStatusChange(LIBRARY_MESSAGES.locked);
-        return false;
-      }
-      if (!storeSavedCards(next)) {
-        onStatusChange(LIBRARY_MESSAGES.writeFailed);
-        return false;
-      }
-      setLibrary({ ...library, cards: next });
-      return true;
-    },
-    [library, onStatusChange],
-  );
+  // Another page of this browser wrote the library (or cleared the storage): show what it holds.
+  // A library that could not be read stays closed to writes until the next start.
+  useEffect(() => {
+    const onStorage = (event: StorageEvent): void => {
+      if (event.key !== null && event.key !== SAVED_CARDS_STORAGE_KEY) return;
+      const stored = loadSavedCards();
+      setLibrary((held) => (held.writable ? stored : { ...stored, writable: false, problem: held.problem }));
+    };
+    window.addEventListener('storage', onStorage);
+    return () => window.removeEventListener('storage', onStorage);
+  }, []);
+
+  /**
+   * Applies one change to the stored library; true when it was written. The list then shows what
+   * storage holds; on refusal the user is told.
+   */
+  const commit = (change: (stored: readonly SavedCardRecord[]) => readonly SavedCardRecord[] | undefined): boolean => {
+    if (!library.writable) {
+      onStatusChange(LIBRARY_MESSAGES.locked);
+      return false;
+    }
+    const { result, library: stored } = changeSavedCards(change);
+    setLibrary(stored);
+    if (result === 'locked') onStatusChange(LIBRARY_MESSAGES.locked);
+    else if (result === 'failed') onStatusChange(LIBRARY_MESSAGES.writeFailed);
+    return result === 'written';
+  };
 
   const copy = {
     cardData: props.currentCardData,
@@ -129,11 +143,15 @@ export function SavedCardsMenu(props: SavedCardsMenuProps): React.JSX.Element {
 
   /** Save and Overwrite: the record `id` takes the working copy; false when nothing was written. */
   const saveIntoRecord = (id: string | null, word: 'Saved' | 'Overwrote'): boolean => {
-    const record = cards.find((card) => card.id === id);
-    const next = record && saveInto(cards, record.id, copy, Date.now());
-    if (!record || !next || !commit(next)) return false;
+    if (id === null) return false;
+    let name = '';
+    const written = commit((stored) => {
+      name = stored.find((card) => card.id === id)?.name ?? '';
+      return saveInto(stored, id, copy, Date.now());
+    });
+    if (!written) return false;
     setOpen(false);
-    onStatusChange(recordMessage(word, record.name));
+    onStatusChange(recordMessage(word, name));
     return true;
   };
 
@@ -144,7 +162,7 @@ export function SavedCardsMenu(props: SavedCardsMenuProps): React.JSX.Element {
   const saveAs = (): void => {
     const name = saveAsName(typedName, props.currentCardData.name);
     const record = newRecord(name, copy, Date.now());
-    if (!commit([...cards, record])) return;
+    if (!commit((stored) => [...stored, record])) return;
     setView('main');
     setTypedName('');
     setOpen(false);
@@ -167,7 +185,6 @@ export function SavedCardsMenu(props: SavedCardsMenuProps): React.JSX.Element {
   };
 
   const remove = async (record: SavedCardRecord): Promise<void> => {
-    const held = cards;
     let yes = false;
     try {
       yes = await confirm(deleteQuestion(record.name));
@@ -175,7 +192,7 @@ export function SavedCardsMenu(props: SavedCardsMenuProps): React.JSX.Element {
       yes = false;
     }
     if (!yes) return;
-    if (!commit(held.filter((card) => card !== record))) return;
+    if (!commit((stored) => stored.filter((card) => card.id !== record.id))) return;
     if (record.id === loadedCardId) props.onLoadedCardIdChange(null);
     onStatusChange(recordMessage('Deleted', record.name));
   };

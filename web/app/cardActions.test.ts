@@ -2,7 +2,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { createEmptyCard, type CardLayout, type CardRecord } from '../model/card';
 import { parseJson } from '../model/json';
 import { createCardActions, type CardActionState, type CardFileServices } from './cardActions';
-import { CARD_IN_IMAGE_QUESTION, NEW_CARD_QUESTION } from './cardImport';
+import { CARD_IN_IMAGE_QUESTION } from './cardImport';
 
 const OLD_CARD: CardRecord = { ...createEmptyCard(), name: 'Old', description: 'kept' };
 const OLD_PORTRAIT = new Blob(['old'], { type: 'image/png' });
@@ -209,7 +209,8 @@ describe('New Card', () => {
   it('after yes clears the stored state, the card, the layout and the portrait', async () => {
     const { actions, log, service } = makeEditor({ version: 'v3' });
     await actions.newCard();
-    expect(service.confirmAction).toHaveBeenCalledWith(NEW_CARD_QUESTION);
+    // Named literally: the question is the user's text, not whatever the constant holds.
+    expect(service.confirmAction).toHaveBeenCalledWith('This will clear your current card and start fresh. Are you sure?');
     expect(log).toEqual([
       ['forget'],
       ['card', createEmptyCard()],

@@ -32,8 +32,8 @@ afterEach(() => {
 });
 
 describe('reading the library', () => {
-  it('reads a well-formed library as stored, with nothing to report', () => {
-    const cards = [record('1', 10), record('2', 20)];
+  it('reads a well-formed library as stored, portraits included, with nothing to report', () => {
+    const cards = [record('1', 10), { ...record('2', 20), imageData: 'data:image/png;base64,iVBORw0KGgo=' }];
     localStorage.setItem(KEY, JSON.stringify(cards));
     expect(loadSavedCards()).toEqual({ cards, writable: true, problem: null });
     expect(localStorage.getItem(UNREADABLE_KEY)).toBeNull();
@@ -60,7 +60,8 @@ describe('reading the library', () => {
       { id: 'restored-1', name: 'Unnamed Card', version: 'v1', imageData: null, savedAt: 0 },
       { id: 'restored-2', name: 'Unnamed Card', version: 'v1', imageData: null, savedAt: 0 },
     ]);
-    expect(cards[0].cardData).toMatchObject({ name: 'Mira', tags: ['elf'], alternate_greetings: [] });
+    // The card keeps what it holds as stored; only missing members are filled in.
+    expect(cards[0].cardData).toMatchObject({ name: 'Mira', tags: 'elf', alternate_greetings: [] });
     expect((cards[0] as unknown as { extra: boolean }).extra).toBe(true);
   });
 
@@ -76,8 +77,8 @@ describe('reading the library', () => {
     expect(library.cards.map((card) => card.name)).toEqual(names);
     expect(library).toMatchObject({ writable: true, problem: LIBRARY_MESSAGES.kept });
     expect(localStorage.getItem(UNREADABLE_KEY)).toBe(text);
-    // A second start finds the same text already kept and keeps no second copy.
-    loadSavedCards();
+    // A second start finds the same text already kept, keeps no second copy and may still write.
+    expect(loadSavedCards()).toMatchObject({ writable: true, problem: LIBRARY_MESSAGES.kept });
     expect(Object.keys(localStorage).filter((key) => key.startsWith(UNREADABLE_KEY))).toEqual([UNREADABLE_KEY]);
   });
 

@@ -5,6 +5,9 @@
 // Storage written by an older or a foreign editor may hold anything under the key. What cannot be
 // read as a list of records is never written over: its text is first kept under a second key, and
 // when even that copy cannot be made, the library refuses every write until the next start.
+//
+// Two pages of the browser build may hold the library at once. Every change is therefore applied
+// to the list as storage holds it at that moment, never to a copy read earlier.
 
 import { isCardLayout, type CardLayout, type CardRecord } from '../model/card';
 import { isJsonObject, parseJson, stringifyJson } from '../model/json';
@@ -135,6 +138,33 @@ export function storeSavedCards(cards: readonly SavedCardRecord[]): boolean {
     console.error('Error saving cards:', error);
     return false;
   }
+}
+
+/** What became of one change to the library, and the library as storage holds it afterwards. */
+export interface LibraryWrite {
+  /**
+   * written: stored; unchanged: the change did not apply to the stored list (its record is gone);
+   * locked: the stored library could not be read or kept aside; failed: storage refused the write.
+   */
+  readonly result: 'written' | 'unchanged' | 'locked' | 'failed';
+  readonly library: LibraryState;
+}
+
+/**
+ * Applies one change (add, overwrite, delete) to the library as storage holds it right now, and
+ * stores the outcome. Another page of the same browser may have written the library since this
+ * one read it: what it saved stays, only this change is added. `change` gives undefined when it
+ * does not apply to the list it is given.
+ */
+export function changeSavedCards(
+  change: (cards: readonly SavedCardRecord[]) => readonly SavedCardRecord[] | undefined,
+): LibraryWrite {
+  const library = loadSavedCards();
+  if (!library.writable) return { result: 'locked', library };
+  const next = change(library.cards);
+  if (next === undefined) return { result: 'unchanged', library };
+  if (!storeSavedCards(next)) return { result: 'failed', library };
+  return { result: 'written', library: { ...library, cards: next } };
 }
 
 /** The records as the menu lists them: newest `savedAt` first, ties in list order. */

@@ -30,24 +30,19 @@ describe('completeStoredCard', () => {
     expect(Object.keys(card)).toEqual([...Object.keys(empty), 'talkativeness']);
   });
 
-  it.each<[string, Record<string, unknown>, Partial<CardRecord>]>([
-    ['null members take their defaults', { name: null, tags: null, extensions: null, assets: null }, {}],
-    ['a number or boolean as text becomes its text', { name: 42, creator: false }, { name: '42', creator: 'false' }],
-    ['a list or object as text takes the default', { description: ['x'], scenario: { a: 1 } }, {}],
-    ['a text as a list becomes a one-element list', { tags: 'fantasy', source: '' }, { tags: ['fantasy'], source: [] }],
-    [
-      'a list keeps its texts, writes scalars as text and drops the rest',
-      { alternate_greetings: ['a', null, 3, { x: 1 }, 'b'] },
-      { alternate_greetings: ['a', '3', 'b'] },
-    ],
-    ['an object member given as a list takes the default', { extensions: [1], creator_notes_multilingual: 'x' }, {}],
-    [
-      'assets: non-objects dropped, asset members brought to text',
-      { assets: ['x', { type: 'emotion', uri: 7, extra: true }] },
-      { assets: [{ type: 'emotion', uri: '7', extra: true, name: '', ext: 'png' } as never] },
-    ],
-  ])('%s', (_case, stored, expected) => {
-    expect(completeStoredCard(stored)).toEqual({ ...empty, ...expected });
+  // Present members stay as stored until the user edits them: a reload must not change the export.
+  it.each<[string, Record<string, unknown>]>([
+    ['null members', { name: null, tags: null, extensions: null, assets: null }],
+    ['numbers and booleans where text belongs', { name: 42, creator: false }],
+    ['a list or object where text belongs', { description: ['x'], scenario: { a: 1 } }],
+    ['a text where a list belongs', { alternate_greetings: 'one', tags: 'fantasy', source: '' }],
+    ['lists holding other values than text', { tags: ['x', 3, null, { a: 1 }], group_only_greetings: [[1]] }],
+    ['an object member given as a list or text', { extensions: [1], creator_notes_multilingual: 'x' }],
+    ['assets that are no records or hold other values', { assets: ['x', { type: 'emotion', uri: 7, extra: true }] }],
+  ])('keeps %s as stored and fills in the missing members', (_case, stored) => {
+    const card = completeStoredCard(stored);
+    expect(card).toEqual({ ...empty, ...stored });
+    for (const member of Object.keys(stored)) expect(card[member as keyof CardRecord]).toBe(stored[member]);
   });
 
   it('carries the lorebook, the dates and unknown members as found', () => {

@@ -1,4 +1,5 @@
 import { afterEach, describe, expect, it, vi } from 'vitest';
+import { readBlobBytes } from '../cardfiles/blobBytes';
 import {
   EMPTY_BIO_EXPORT_ALERT,
   NOT_JSON_ALERT,
@@ -110,6 +111,28 @@ describe('importBioJson', () => {
 });
 
 describe('exportBioJson', () => {
+  it('offers the bio as "bio-export.json" of type application/json, then releases the URL', async () => {
+    const alert = vi.spyOn(window, 'alert').mockImplementation(() => undefined);
+    const blobs: Blob[] = [];
+    vi.spyOn(URL, 'createObjectURL').mockImplementation((blob) => {
+      blobs.push(blob as Blob);
+      return 'blob:bio';
+    });
+    const revoke = vi.spyOn(URL, 'revokeObjectURL').mockImplementation(() => undefined);
+    const clicked: { href: string; download: string }[] = [];
+    vi.spyOn(HTMLAnchorElement.prototype, 'click').mockImplementation(function (this: HTMLAnchorElement) {
+      clicked.push({ href: this.href, download: this.download });
+    });
+    exportBioJson(' <p>x</p>\n');
+    expect(clicked).toEqual([{ href: 'blob:bio', download: 'bio-export.json' }]);
+    expect(revoke).toHaveBeenCalledWith('blob:bio');
+    expect(blobs.map((blob) => blob.type)).toEqual(['application/json']);
+    const file = JSON.parse(new TextDecoder().decode(await readBlobBytes(blobs[0])));
+    expect(file).toEqual({ format: 'quorvel-bio', version: 1, exportedAt: expect.stringMatching(/^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}Z$/), bio: ' <p>x</p>\n' });
+    expect(Object.keys(file)).toEqual(['format', 'version', 'exportedAt', 'bio']);
+    expect(alert).not.toHaveBeenCalled();
+  });
+
   it.each(['', '   \n\t\u00a0'])('alerts and writes no file for the blank bio %j', (bio) => {
     const alert = vi.spyOn(window, 'alert').mockImplementation(() => undefined);
     const click = vi.spyOn(HTMLAnchorElement.prototype, 'click');

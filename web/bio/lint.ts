@@ -77,11 +77,22 @@ function isAsciiLetter(code: number): boolean {
   return (code >= 0x41 && code <= 0x5a) || (code >= 0x61 && code <= 0x7a);
 }
 
+/** The place of the first smart quote of the given kind at or after `from` and before the next ">", or -1. */
+function smartCloser(html: string, from: number, double: boolean): number {
+  for (let i = from; i < html.length; i++) {
+    const c = html.charCodeAt(i);
+    if (c === 0x3e) return -1;
+    if (isSmartQuote(c) && isDoubleSmartQuote(c) === double) return i;
+  }
+  return -1;
+}
+
 /**
  * straightenQuotes for bio HTML: the same, except inside a tag's attribute value delimited by
  * straight quotes, where a straight quote of the same kind would end the value early. There a
  * double smart quote becomes `&quot;` and a single one inside a single-quoted value `&#39;`.
- * A value that smart quotes themselves delimit (title=“x”) just gets straight delimiters.
+ * A value that smart quotes themselves delimit (title=“x”) gets straight delimiters, and a
+ * straight quote of their kind inside it a character reference (title=“a"b” gives title="a&quot;b").
  */
 export function straightenQuotesInHtml(html: string): string {
   if (countSmartQuotes(html) === 0) return html;
@@ -91,6 +102,8 @@ export function straightenQuotesInHtml(html: string): string {
   let from = 0;
   let nextDouble = -2;
   let nextSingle = -2;
+  // The smart quote that closes the current smart-quoted value, once looked for.
+  let closer = -1;
   const emit = (i: number, replacement: string): void => {
     out.push(html.slice(from, i), replacement);
     from = i + 1;
@@ -127,9 +140,16 @@ export function straightenQuotesInHtml(html: string): string {
         else if (isSmartQuote(c)) emit(i, isDoubleSmartQuote(c) ? '"' : '&#39;');
         break;
       default: {
-        // A value opened by a smart quote: a smart quote of the same kind closes it.
+        // A value opened by a smart quote: a smart quote of the same kind closes it. Once its
+        // delimiters are straight, a straight quote of their kind inside it would end it early,
+        // so it is written as a character reference. A straight quote with no smart closing
+        // quote of that kind before the tag's end is the value's own closing delimiter (title=“x").
         if (!isSmartQuote(c)) {
-          if (c === (state === 4 ? 0x22 : 0x27)) state = 1;
+          const straight = state === 4 ? 0x22 : 0x27;
+          if (c !== straight) break;
+          if (closer < i) closer = smartCloser(html, i + 1, state === 4);
+          if (closer > i) emit(i, state === 4 ? '&quot;' : '&#39;');
+          else state = 1;
           break;
         }
         const double = isDoubleSmartQuote(c);

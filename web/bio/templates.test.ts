@@ -90,6 +90,16 @@ describe('addBioTemplate and deleteBioTemplate', () => {
     expect(loadBioTemplates()).toEqual([b]);
   });
 
+  it('writes back stored entries that cannot be shown, changing only the one template', () => {
+    const unknown = [null, 3, { id: 'tpl-0-old', title: 'other version', body: '<p>x</p>' }, { id: 7, name: 'n', html: '' }];
+    localStorage.setItem(BIO_TEMPLATES_KEY, JSON.stringify(unknown));
+    const added = addBioTemplate('new', '<p>n</p>');
+    expect(stored()).toEqual([...unknown, added]);
+    expect(loadBioTemplates()).toEqual([added]);
+    expect(deleteBioTemplate(added?.id ?? '')).toBe(true);
+    expect(stored()).toEqual(unknown);
+  });
+
   // Storage full or unavailable: the caller learns that nothing was saved, and the list read
   // afterwards is what storage really holds.
   it('gives null for a template that storage refused, and the stored list stays as it was', () => {

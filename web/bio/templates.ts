@@ -1,5 +1,7 @@
 // The bio's starter template and the user's saved templates, stored under one local-storage key.
 // Every operation reads the stored list afresh: what storage holds is always the list that counts.
+// Entries that cannot be shown (written by another version, say) are not listed, but an add or a
+// delete writes them back with the rest: only the one change is made to what is stored.
 
 import { trimWhiteSpace } from './lint';
 
@@ -45,31 +47,45 @@ function isUsableTemplate(entry: unknown): entry is BioTemplate {
 }
 
 /**
+ * Every stored entry, as stored, in the order saved: shown or not. Nothing stored, or an empty
+ * entry, gives an empty list; a stored value that is not a list, or not JSON, gives none (the
+ * latter logged).
+ */
+function storedEntries(): readonly unknown[] | undefined {
+  try {
+    const text = localStorage.getItem(BIO_TEMPLATES_KEY);
+    if (!text) return [];
+    const parsed: unknown = JSON.parse(text);
+    return Array.isArray(parsed) ? parsed : undefined;
+  } catch (error) {
+    console.error('Error loading bio templates:', error);
+    return undefined;
+  }
+}
+
+/**
  * The stored templates in the order saved. Entries that could not be shown or inserted (not an
  * object, or an `id`, `name` or `html` that is not text) are left out; anything unreadable gives
  * an empty list.
  */
 export function loadBioTemplates(): readonly BioTemplate[] {
-  try {
-    const text = localStorage.getItem(BIO_TEMPLATES_KEY);
-    if (!text) return [];
-    const parsed: unknown = JSON.parse(text);
-    return Array.isArray(parsed) ? parsed.filter(isUsableTemplate) : [];
-  } catch (error) {
-    console.error('Error loading bio templates:', error);
-    return [];
-  }
+  return (storedEntries() ?? []).filter(isUsableTemplate);
 }
 
-/** Stores the whole list; false when storage refused it (the failure is logged). */
-export function saveBioTemplates(templates: readonly BioTemplate[]): boolean {
+/** Writes the entries as the stored list; false when storage refused it (the failure is logged). */
+function storeEntries(entries: readonly unknown[]): boolean {
   try {
-    localStorage.setItem(BIO_TEMPLATES_KEY, JSON.stringify(templates));
+    localStorage.setItem(BIO_TEMPLATES_KEY, JSON.stringify(entries));
     return true;
   } catch (error) {
     console.error('Error saving bio templates:', error);
     return false;
   }
+}
+
+/** Stores the whole list; false when storage refused it (the failure is logged). */
+export function saveBioTemplates(templates: readonly BioTemplate[]): boolean {
+  return storeEntries(templates);
 }
 
 function templateId(now: number): string {
@@ -88,10 +104,10 @@ export function addBioTemplate(name: string, html: string): BioTemplate | null {
     html,
     createdAt: Date.now(),
   };
-  return saveBioTemplates([...loadBioTemplates(), template]) ? template : null;
+  return storeEntries([...(storedEntries() ?? []), template]) ? template : null;
 }
 
 /** Removes the template with this id from storage; false when storage refused the change. */
 export function deleteBioTemplate(id: string): boolean {
-  return saveBioTemplates(loadBioTemplates().filter((t) => t.id !== id));
+  return storeEntries((storedEntries() ?? []).filter((entry) => !(isUsableTemplate(entry) && entry.id === id)));
 }
