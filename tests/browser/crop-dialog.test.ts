@@ -3,7 +3,7 @@
 // while the zoom still eases.
 import type { Page } from 'playwright-core';
 import { describe, expect, it } from 'vitest';
-import { openPanel, reportedImage, reportKinds, waitForReports, type StartImage } from './fixtures/imagePanel';
+import { openPanel, reportedAlpha, reportedImage, reportKinds, waitForReports, type StartImage } from './fixtures/imagePanel';
 import { useBrowser } from './harness';
 
 const fx = useBrowser();
@@ -88,6 +88,20 @@ describe('crop output', () => {
     for (const a of actions) await act(page, a);
     const out = await apply(page, points);
     expect(out.pixels).toEqual(pixels);
+  });
+
+  // Zoomed out three steps, a 333 x 517 picture is 200.2 x 310.8 output pixels at x 99.9, y 144.6:
+  // every edge falls between pixels. The fill lies under those edge pixels, so an opaque portrait
+  // leaves no half-clear seam, and a transparent one is clear on the 200 x 310 pixels it fully covers.
+  it.each([
+    ['an opaque portrait gives an opaque crop', { pattern: [333, 517] }, { opaque: 240000, clear: 0 }],
+    ['a transparent portrait stays clear inside its edge', { transparent: [333, 517] }, { opaque: 178000, clear: 62000 }],
+  ] as const)('at a fractional offset %s', async (_name, start, alpha) => {
+    const page = await openCrop(start);
+    for (let i = 0; i < 3; i++) await act(page, 'zoom-out');
+    await expect.poll(() => page.getByTestId('crop-zoom-value').textContent()).toBe('60%');
+    await apply(page, []);
+    expect(await reportedAlpha(page, -1)).toEqual({ ...alpha, total: 400 * 600 });
   });
 
   it('"Apply Crop" while the zoom still eases uses the target zoom', async () => {
