@@ -150,3 +150,44 @@ describe('crop view', () => {
       .toEqual([width - 4, 296]);
   });
 });
+
+describe('crop dialog and the keyboard', () => {
+  const focused = (page: Page): Promise<string | null> =>
+    page.evaluate(() => {
+      const active = document.activeElement;
+      return active?.getAttribute('data-testid') ?? active?.getAttribute('role') ?? active?.tagName ?? null;
+    });
+  const RING = ['crop-preset-square', 'crop-preset-portrait', 'crop-zoom-out', 'crop-zoom-in', 'crop-cancel', 'crop-apply'];
+
+  it.each([
+    ['Tab', [...RING, RING[0]]],
+    ['Shift+Tab', [...RING].reverse().concat(RING.at(-1)!)],
+  ])('%s goes round the dialog\'s own controls from the dialog itself', async (key, expected) => {
+    const page = await openCrop({ pattern: [800, 600] });
+    expect(await focused(page)).toBe('dialog');
+    const seen: (string | null)[] = [];
+    for (const _ of expected) {
+      await page.keyboard.press(key);
+      seen.push(await focused(page));
+    }
+    expect(seen).toEqual(expected);
+  });
+
+  it('Escape and a click on the dimmed layer close nothing and Tab stays inside; Cancel gives focus back to the crop button', async () => {
+    const page = await openCrop({ pattern: [800, 600] });
+    await page.keyboard.press('Tab');
+    await page.keyboard.press('Escape');
+    expect(await focused(page)).toBe('crop-preset-square');
+    await page.mouse.click(5, 5); // on the dimmed layer: focus falls to the page's body
+    expect(await focused(page)).toBe('BODY');
+    await page.keyboard.press('Shift+Tab');
+    expect(await focused(page)).toBe('crop-apply');
+    await page.keyboard.press('Escape');
+    expect(await page.getByTestId('crop-dialog').isVisible()).toBe(true);
+    expect(await reportKinds(page)).toEqual([]);
+    await page.keyboard.press('Shift+Tab');
+    await page.keyboard.press('Enter'); // on "Cancel"
+    await page.getByTestId('crop-dialog').waitFor({ state: 'detached' });
+    expect(await focused(page)).toBe('crop-image-button');
+  });
+});
