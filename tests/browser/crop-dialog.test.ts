@@ -136,6 +136,34 @@ describe('crop view', () => {
     expect(await page.evaluate(() => window.scrollY)).toBe(0);
   });
 
+  // Real touch input: two fingers around the view's centre, both moving in every step.
+  it.each([
+    ['apart', '200%', [20, 0], [40, 0]],
+    ['together', '50%', [40, 0], [20, 0]],
+    ['apart along a slant', '200%', [12, 16], [24, 32]],
+    ['side by side without changing their distance', '100%', [20, 0], [20, 0]],
+  ] as const)('a pinch with both fingers moving %s reads %s', async (_name, expected, from, to) => {
+    const page = await openCrop({ pattern: [800, 600] });
+    const view = (await page.getByTestId('crop-view').boundingBox())!;
+    const [cx, cy] = [view.x + view.width / 2, view.y + view.height / 2];
+    const cdp = await page.context().newCDPSession(page);
+    await cdp.send('Emulation.setTouchEmulationEnabled', { enabled: true, maxTouchPoints: 2 });
+    const fingers = (t: number, slide: number) => {
+      const [dx, dy] = [from[0] + (to[0] - from[0]) * t, from[1] + (to[1] - from[1]) * t];
+      return [
+        { x: cx - dx + slide, y: cy - dy, id: 0 },
+        { x: cx + dx + slide, y: cy + dy, id: 1 },
+      ];
+    };
+    const slide = from[0] === to[0] ? 30 : 0;
+    await cdp.send('Input.dispatchTouchEvent', { type: 'touchStart', touchPoints: fingers(0, 0) });
+    for (const t of [0.25, 0.5, 0.75, 1]) {
+      await cdp.send('Input.dispatchTouchEvent', { type: 'touchMove', touchPoints: fingers(t, slide * t) });
+    }
+    await cdp.send('Input.dispatchTouchEvent', { type: 'touchEnd', touchPoints: [] });
+    await expect.poll(() => page.getByTestId('crop-zoom-value').textContent()).toBe(expected);
+  });
+
   it.each([
     ['Portrait', [], 200],
     ['Square', ['square'], 300],
