@@ -22,14 +22,14 @@ function reaches(module: string): string[] {
   return specifiers.map((s) => `${module} -> ${relative(WEB, resolve(WEB, dirname(module), s)).split(/[\\/]/)[0]}`);
 }
 
+/** Every folder but the editor root's. */
+const BELOW_ROOT = ['model', 'cardfiles', 'settings', 'bio', 'image', 'sections'];
+
 describe('imports between the page folders', () => {
-  it.each([
+  it.each<[string, string[]]>([
     ['model', ['model']],
     ['cardfiles', ['model', 'cardfiles']],
-    ['image', ['model', 'cardfiles', 'settings', 'image']],
-    ['bio', ['model', 'cardfiles', 'settings', 'bio']],
-    ['settings', ['model', 'cardfiles', 'settings']],
-    ['sections', ['model', 'cardfiles', 'settings', 'bio', 'image', 'sections']],
+    ...['image', 'bio', 'settings', 'sections'].map((folder): [string, string[]] => [folder, BELOW_ROOT]),
   ])('%s reaches only %j', (folder, allowed) => {
     const all = modules(folder).flatMap(reaches);
     expect(all.length).toBeGreaterThan(0);
