@@ -3,7 +3,7 @@
 // while the zoom still eases.
 import type { Page } from 'playwright-core';
 import { describe, expect, it } from 'vitest';
-import { openPanel, reportedImage, reportKinds, waitForReports, type StartImage } from './fixtures/imagePanel';
+import { openPanel, reportedAlpha, reportedImage, reportKinds, waitForReports, type StartImage } from './fixtures/imagePanel';
 import { useBrowser } from './harness';
 
 const fx = useBrowser();
@@ -90,6 +90,20 @@ describe('crop output', () => {
     expect(out.pixels).toEqual(pixels);
   });
 
+  // Zoomed out three steps, a 333 x 517 picture is 200.2 x 310.8 output pixels at x 99.9, y 144.6:
+  // every edge falls between pixels. The fill lies under those edge pixels, so an opaque portrait
+  // leaves no half-clear seam, and a transparent one is clear on the 200 x 310 pixels it fully covers.
+  it.each([
+    ['an opaque portrait gives an opaque crop', { pattern: [333, 517] }, { opaque: 240000, clear: 0 }],
+    ['a transparent portrait stays clear inside its edge', { transparent: [333, 517] }, { opaque: 178000, clear: 62000 }],
+  ] as const)('at a fractional offset %s', async (_name, start, alpha) => {
+    const page = await openCrop(start);
+    for (let i = 0; i < 3; i++) await act(page, 'zoom-out');
+    await expect.poll(() => page.getByTestId('crop-zoom-value').textContent()).toBe('60%');
+    await apply(page, []);
+    expect(await reportedAlpha(page, -1)).toEqual({ ...alpha, total: 400 * 600 });
+  });
+
   it('"Apply Crop" while the zoom still eases uses the target zoom', async () => {
     const page = await openCrop({ pattern: [800, 600], band: 100 });
     // Both presses in one task: not a single display frame of easing has run.
@@ -122,6 +136,34 @@ describe('crop view', () => {
     expect(await page.evaluate(() => window.scrollY)).toBe(0);
   });
 
+  // Real touch input: two fingers around the view's centre, both moving in every step.
+  it.each([
+    ['apart', '200%', [20, 0], [40, 0]],
+    ['together', '50%', [40, 0], [20, 0]],
+    ['apart along a slant', '200%', [12, 16], [24, 32]],
+    ['side by side without changing their distance', '100%', [20, 0], [20, 0]],
+  ] as const)('a pinch with both fingers moving %s reads %s', async (_name, expected, from, to) => {
+    const page = await openCrop({ pattern: [800, 600] });
+    const view = (await page.getByTestId('crop-view').boundingBox())!;
+    const [cx, cy] = [view.x + view.width / 2, view.y + view.height / 2];
+    const cdp = await page.context().newCDPSession(page);
+    await cdp.send('Emulation.setTouchEmulationEnabled', { enabled: true, maxTouchPoints: 2 });
+    const fingers = (t: number, slide: number) => {
+      const [dx, dy] = [from[0] + (to[0] - from[0]) * t, from[1] + (to[1] - from[1]) * t];
+      return [
+        { x: cx - dx + slide, y: cy - dy, id: 0 },
+        { x: cx + dx + slide, y: cy + dy, id: 1 },
+      ];
+    };
+    const slide = from[0] === to[0] ? 30 : 0;
+    await cdp.send('Input.dispatchTouchEvent', { type: 'touchStart', touchPoints: fingers(0, 0) });
+    for (const t of [0.25, 0.5, 0.75, 1]) {
+      await cdp.send('Input.dispatchTouchEvent', { type: 'touchMove', touchPoints: fingers(t, slide * t) });
+    }
+    await cdp.send('Input.dispatchTouchEvent', { type: 'touchEnd', touchPoints: [] });
+    await expect.poll(() => page.getByTestId('crop-zoom-value').textContent()).toBe(expected);
+  });
+
   it.each([
     ['Portrait', [], 200],
     ['Square', ['square'], 300],
@@ -134,5 +176,46 @@ describe('crop view', () => {
         return [Math.round(b.width), Math.round(b.height)];
       })
       .toEqual([width - 4, 296]);
+  });
+});
+
+describe('crop dialog and the keyboard', () => {
+  const focused = (page: Page): Promise<string | null> =>
+    page.evaluate(() => {
+      const active = document.activeElement;
+      return active?.getAttribute('data-testid') ?? active?.getAttribute('role') ?? active?.tagName ?? null;
+    });
+  const RING = ['crop-preset-square', 'crop-preset-portrait', 'crop-zoom-out', 'crop-zoom-in', 'crop-cancel', 'crop-apply'];
+
+  it.each([
+    ['Tab', [...RING, RING[0]]],
+    ['Shift+Tab', [...RING].reverse().concat(RING.at(-1)!)],
+  ])('%s goes round the dialog\'s own controls from the dialog itself', async (key, expected) => {
+    const page = await openCrop({ pattern: [800, 600] });
+    expect(await focused(page)).toBe('dialog');
+    const seen: (string | null)[] = [];
+    for (const _ of expected) {
+      await page.keyboard.press(key);
+      seen.push(await focused(page));
+    }
+    expect(seen).toEqual(expected);
+  });
+
+  it('Escape and a click on the dimmed layer close nothing and Tab stays inside; Cancel gives focus back to the crop button', async () => {
+    const page = await openCrop({ pattern: [800, 600] });
+    await page.keyboard.press('Tab');
+    await page.keyboard.press('Escape');
+    expect(await focused(page)).toBe('crop-preset-square');
+    await page.mouse.click(5, 5); // on the dimmed layer: focus falls to the page's body
+    expect(await focused(page)).toBe('BODY');
+    await page.keyboard.press('Shift+Tab');
+    expect(await focused(page)).toBe('crop-apply');
+    await page.keyboard.press('Escape');
+    expect(await page.getByTestId('crop-dialog').isVisible()).toBe(true);
+    expect(await reportKinds(page)).toEqual([]);
+    await page.keyboard.press('Shift+Tab');
+    await page.keyboard.press('Enter'); // on "Cancel"
+    await page.getByTestId('crop-dialog').waitFor({ state: 'detached' });
+    expect(await focused(page)).toBe('crop-image-button');
   });
 });

@@ -187,6 +187,40 @@ describe('pick paths', () => {
   });
 });
 
+describe('keyboard', () => {
+  const focusedTestId = (page: Page): Promise<string | null | undefined> =>
+    page.evaluate(() => document.activeElement?.getAttribute('data-testid'));
+
+  it.each(['Enter', 'Space'])('Tab reaches the portrait, named "Change image", and %s opens the picker', async (key) => {
+    const page = await openPanel(fx, { pattern: [40, 60] });
+    // Listening from the start: the browser then hands the picker to the test well before the key.
+    const chosen = page.waitForEvent('filechooser');
+    await page.keyboard.press('Tab');
+    await expect.poll(() => focusedTestId(page)).toBe('card-image-preview');
+    const portrait = page.getByRole('button', { name: 'Change image', exact: true });
+    expect(await portrait.evaluate((e) => e === document.activeElement)).toBe(true);
+    // The hint shows for the keyboard as it does under the pointer.
+    await expect.poll(() => page.getByText('Click or drop to change').evaluate((e) => getComputedStyle(e.parentElement!).opacity)).toBe('1');
+    await page.keyboard.press(key);
+    const chooser = await chosen;
+    await chooser.setFiles({ name: 'plain.png', mimeType: 'image/png', buffer: PLAIN_PNG });
+    await waitForReports(page, 1);
+    expect((await reportedImage(page, 0)).width).toBe(30);
+  });
+
+  it('the next Tab reaches the crop button, and Enter there opens the crop dialog, not the picker', async () => {
+    const page = await openPanel(fx, { pattern: [40, 60] });
+    let choosers = 0;
+    page.on('filechooser', () => void choosers++);
+    await page.keyboard.press('Tab');
+    await page.keyboard.press('Tab');
+    await expect.poll(() => focusedTestId(page)).toBe('crop-image-button');
+    await page.keyboard.press('Enter');
+    await page.getByTestId('crop-dialog').waitFor();
+    expect(choosers).toBe(0);
+  });
+});
+
 describe('preview box look under the themes', () => {
   /** The box's border colour and background, and the hint layer's opacity, after transitions. */
   async function look(page: import('playwright-core').Page) {

@@ -2,7 +2,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { createEmptyCard, type CardLayout, type CardRecord } from '../model/card';
 import { parseJson } from '../model/json';
 import { createCardActions, type CardActionState, type CardFileServices } from './cardActions';
-import { CARD_IN_IMAGE_QUESTION } from './cardImport';
+import { CARD_IN_IMAGE_QUESTION } from '../cardfiles/pngCard';
 
 const OLD_CARD: CardRecord = { ...createEmptyCard(), name: 'Old', description: 'kept' };
 const OLD_PORTRAIT = new Blob(['old'], { type: 'image/png' });

@@ -9,10 +9,9 @@ import { detectCardVersion } from '../model/layouts';
 import { parseJson } from '../model/json';
 import { readBlobBytes } from '../cardfiles/blobBytes';
 import { downloadBlob, downloadCardJson, serializeCardJson } from '../cardfiles/cardJson';
-import { readCardFromPng, writeCardToPng, type EmbeddedCard } from '../cardfiles/pngCard';
+import { CARD_IN_IMAGE_QUESTION, readCardFromPng, writeCardToPng, type EmbeddedCard } from '../cardfiles/pngCard';
 import { confirmAction, saveExport } from '../cardfiles/save';
 import {
-  CARD_IN_IMAGE_QUESTION,
   conversionFailureStatus,
   exportFileName,
   importedCard,

@@ -1,5 +1,5 @@
 // The rules of the card file actions (Import Card, a card found in a dropped portrait, Export JSON,
-// Export PNG, New Card) apart from the views: which files are cards, the questions, the status
+// Export PNG, New Card) apart from the views: which files are cards, the New Card question, the status
 // texts and the export file names.
 
 import { formatLabel, type CardLayout, type CardRecord } from '../model/card';
@@ -7,9 +7,6 @@ import { isJsonObject } from '../model/json';
 import { normalizeImportedCard } from '../model/layouts';
 import { sanitizeFileName, type FileFilter } from '../cardfiles/save';
 
-/** Asked before a card found in a PNG replaces the working card. */
-export const CARD_IN_IMAGE_QUESTION =
-  "Character information detected\n\nWould you like to import this image's information?\n\nThis action will replace all fields of this character.";
 export const NEW_CARD_QUESTION = 'This will clear your current card and start fresh. Are you sure?';
 
 export const JSON_FILTERS: readonly FileFilter[] = [{ name: 'JSON', extensions: ['json'] }];

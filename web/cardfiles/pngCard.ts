@@ -30,6 +30,13 @@ export interface EmbeddedCard {
   readonly detectedVersion: CardLayout;
 }
 
+/**
+ * Asked before a card found in a PNG replaces the working card: by Import Card and by the portrait
+ * panel, for a picked or dropped PNG.
+ */
+export const CARD_IN_IMAGE_QUESTION =
+  "Character information detected\n\nWould you like to import this image's information?\n\nThis action will replace all fields of this character.";
+
 const utf8 = new TextDecoder('utf-8', { fatal: true, ignoreBOM: true });
 const utf8Encoder = new TextEncoder();
 

@@ -24,6 +24,8 @@ export const LOADING_TEXT = 'Loading...';
 export const INVALID_IMAGE_TEXT = 'Invalid image data';
 export const CHANGE_HINT_TEXT = 'Click or drop to change';
 export const CROP_BUTTON_LABEL = 'Crop image';
+/** The accessible name of the portrait, which opens the file picker. */
+export const PICK_IMAGE_LABEL = 'Change image';
 
 /** Whenever the portrait is empty, draws the placeholder and reports it as the new portrait. */
 function usePlaceholder(imageData: string | null, onImageChange: (dataUrl: string, blob: Blob) => void): void {
@@ -98,6 +100,13 @@ export function CardImagePanel({ imageData, onImageChange, onPngCardDetected }: 
     [onImageChange, onPngCardDetected],
   );
 
+  const openPicker = (): void => inputRef.current?.click();
+  // The portrait is a button to the keyboard too: Enter or Space opens the picker.
+  const onPreviewKeyDown = (event: React.KeyboardEvent): void => {
+    if (event.key !== 'Enter' && event.key !== ' ') return;
+    event.preventDefault(); // Space would scroll the page
+    openPicker();
+  };
   const onInputChange = (event: React.ChangeEvent<HTMLInputElement>): void => {
     const file = event.target.files?.[0];
     if (file) take(file);
@@ -131,9 +140,13 @@ export function CardImagePanel({ imageData, onImageChange, onPngCardDetected }: 
       <div className="relative">
         <div
           data-testid="card-image-preview"
+          role="button"
+          tabIndex={0}
+          aria-label={PICK_IMAGE_LABEL}
           style={boxSize}
           className={`group relative h-(--preview-h) w-(--preview-w) cursor-pointer overflow-hidden rounded-lg border-2 transition-all duration-150 md:h-(--preview-md-h) md:w-(--preview-md-w) ${frame}`}
-          onClick={() => inputRef.current?.click()}
+          onClick={openPicker}
+          onKeyDown={onPreviewKeyDown}
           onDragOver={onDragOver}
           onDragLeave={onDragLeave}
           onDrop={onDrop}
@@ -149,7 +162,7 @@ export function CardImagePanel({ imageData, onImageChange, onPngCardDetected }: 
               )}
             </div>
           )}
-          <div className="absolute inset-0 flex items-center justify-center bg-black/50 opacity-0 transition-opacity duration-150 group-hover:opacity-100">
+          <div className="absolute inset-0 flex items-center justify-center bg-black/50 opacity-0 transition-opacity duration-150 group-hover:opacity-100 group-focus-visible:opacity-100">
             <span className="text-sm text-white">{CHANGE_HINT_TEXT}</span>
           </div>
         </div>

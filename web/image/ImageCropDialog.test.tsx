@@ -8,7 +8,7 @@ import { stubImageDecoder, type FakeDecoder } from './testDecoder';
 let decoder: FakeDecoder;
 let frames: Map<number, FrameRequestCallback>;
 let nextFrame: number;
-let ops: { op: string; args: number[] }[];
+let ops: { op: string; args: number[]; fillStyle?: unknown }[];
 let encoded: (Blob | null)[];
 
 /** Finishes the oldest decode as an image of the given size, or as a failure. */
@@ -36,8 +36,8 @@ beforeEach(() => {
   const record =
     (op: string) =>
     (...args: unknown[]) =>
-      ops.push({ op, args: args.filter((a): a is number => typeof a === 'number') });
-  const ctx = {
+      ops.push({ op, args: args.filter((a): a is number => typeof a === 'number'), fillStyle: ctx.fillStyle });
+  const ctx: { fillStyle: unknown } & Record<string, unknown> = {
     clearRect: record('clearRect'),
     fillRect: record('fillRect'),
     drawImage: record('drawImage'),
@@ -232,7 +232,7 @@ describe('drawing', () => {
   it.each([
     ['a covering picture', [], [] as number[][]],
     ['a picture zoomed out below the cover', ['crop-zoom-out', 'crop-zoom-out'], [[0, 0, 400, 120], [0, 480, 400, 120]]],
-  ] as const)('fills only what %s leaves uncovered, after clearing', async (_name, presses, bands) => {
+  ] as const)('fills only what %s leaves uncovered with #1f2937, after clearing', async (_name, presses, bands) => {
     openDialog();
     await decode([800, 600]);
     presses.forEach(click);
@@ -240,8 +240,9 @@ describe('drawing', () => {
     const lastClear = ops.map((o) => o.op).lastIndexOf('clearRect');
     const lastFrame = ops.slice(lastClear);
     expect(lastFrame[0].args).toEqual([0, 0, 400, 600]);
-    const fills = lastFrame.filter((o) => o.op === 'fillRect').map((o) => o.args);
-    expect(fills).toHaveLength(bands.length);
+    const fillOps = lastFrame.filter((o) => o.op === 'fillRect');
+    expect(fillOps.map((o) => o.fillStyle)).toEqual(bands.map(() => '#1f2937'));
+    const fills = fillOps.map((o) => o.args);
     fills.forEach((fill, i) => fill.forEach((v, j) => expect(v).toBeCloseTo(bands[i][j], 6)));
     expect(lastFrame.at(-1)!.op).toBe('drawImage');
   });

@@ -3,6 +3,7 @@
 
 import React, { useCallback, useEffect, useLayoutEffect, useRef, useState } from 'react';
 import { canvasPngBlob, drawCrop, readBlobAsDataUrl, useDecodedImage } from './cropCanvas';
+import { useFocusTrap } from './focusTrap';
 import {
   CROP_PRESETS,
   CROP_VIEW_HEIGHT,
@@ -82,6 +83,9 @@ export function ImageCropDialog({ imageData, onCrop, onCancel }: ImageCropDialog
 
   const canvasRef = useRef<HTMLCanvasElement>(null);
   const viewRef = useRef<HTMLDivElement>(null);
+  // Modal to the keyboard as well; Escape still does nothing, like a click on the dimmed layer.
+  const boxRef = useRef<HTMLDivElement>(null);
+  useFocusTrap(boxRef);
   // The latest zooms and pan, for handlers that run before React has drawn the last change (two
   // clicks in one task, a display frame).
   const shownRef = useRef(shownZoom);
@@ -218,10 +222,12 @@ export function ImageCropDialog({ imageData, onCrop, onCancel }: ImageCropDialog
   return (
     <div data-testid="crop-dialog" className="fixed inset-0 z-[100] flex items-center justify-center bg-black/80 p-4">
       <div
+        ref={boxRef}
         role="dialog"
         aria-modal="true"
         aria-labelledby="crop-dialog-title"
-        className="flex max-h-full w-full max-w-lg flex-col rounded-lg bg-gray-900"
+        tabIndex={-1}
+        className="flex max-h-full w-full max-w-lg flex-col rounded-lg bg-gray-900 outline-none"
       >
         <div className="border-b border-gray-700 p-4">
           <h2 id="crop-dialog-title" className="text-lg font-semibold text-white">

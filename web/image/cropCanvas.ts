@@ -11,8 +11,10 @@ export interface DecodedImage {
 }
 
 /**
- * Draws the image on the output canvas at the zoom and pan. Only what the picture leaves
- * uncovered is filled with the dark fill, so a transparent portrait stays transparent.
+ * Draws the image on the output canvas at the zoom and pan. Only what the picture does not fully
+ * cover is filled with the dark fill, in whole pixels and before the picture: a transparent
+ * portrait stays transparent, and the picture's edge, which may fall between pixels, is laid over
+ * the fill instead of over nothing.
  */
 export function drawCrop(ctx: CanvasRenderingContext2D, image: DecodedImage, output: Size, zoom: number, pan: Point): void {
   const rect = drawRect(image.size, output, zoom, pan);

@@ -146,6 +146,10 @@ describe('uncoveredBands', () => {
     ['full height, narrow', band(50, -1, 300, 602), [band(0, 0, 50, 600), band(350, 0, 50, 600)]],
     ['moved past the right edge', band(250, 0, 400, 600), [band(0, 0, 250, 600)]],
     ['entirely outside', band(400, 0, 100, 600), [band(0, 0, 400, 600)]],
+    // Pixels the edge only partly covers are filled too, so the fill lies under the edge.
+    ['at a fractional offset', band(99.9, 144.6, 200.2, 310.8), [band(0, 0, 400, 145), band(0, 455, 400, 145), band(0, 145, 100, 310), band(300, 145, 100, 310)]],
+    ['a crumb away from whole pixels', band(50 - 1e-9, 100 + 1e-9, 300, 400 - 2e-9), [band(0, 0, 400, 100), band(0, 500, 400, 100), band(0, 100, 50, 400), band(350, 100, 50, 400)]],
+    ['covering no whole pixel', band(10.2, 10.2, 0.7, 500), [band(0, 0, 400, 600)]],
   ])('an image %s leaves %j', (_name, rect, bands) => {
     expect(uncoveredBands(out, rect)).toEqual(bands);
   });

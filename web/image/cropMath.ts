@@ -106,16 +106,23 @@ export function drawRect(image: Size, output: Size, zoom: number, pan: Point): R
   };
 }
 
+/** How far an edge may miss a whole pixel and still count as on it (drawing arithmetic leaves crumbs). */
+const PIXEL_SLACK = 1e-6;
+
 /**
- * The parts of the output that the picture at `rect` does not cover, as at most four bands: the
- * full-width bands above and below it, then the bands left and right of it between those. Empty
- * bands are left out; a picture entirely outside the output leaves the whole output.
+ * The parts of the output that the picture at `rect` does not fully cover, as at most four bands
+ * of whole pixels: the full-width bands above and below it, then the bands left and right of it
+ * between those. A pixel the picture's edge only partly covers belongs to the band, so the fill
+ * lies under the edge and an opaque picture gives an opaque output; the pixels the picture fully
+ * covers are left alone, so a transparent picture stays transparent there. Empty bands are left
+ * out; a picture that fully covers no pixel leaves the whole output.
  */
 export function uncoveredBands(output: Size, rect: Rect): Rect[] {
-  const left = Math.min(Math.max(rect.x, 0), output.width);
-  const right = Math.min(Math.max(rect.x + rect.width, 0), output.width);
-  const top = Math.min(Math.max(rect.y, 0), output.height);
-  const bottom = Math.min(Math.max(rect.y + rect.height, 0), output.height);
+  const within = (v: number, max: number): number => Math.min(Math.max(v, 0), max);
+  const left = within(Math.ceil(rect.x - PIXEL_SLACK), output.width);
+  const right = within(Math.floor(rect.x + rect.width + PIXEL_SLACK), output.width);
+  const top = within(Math.ceil(rect.y - PIXEL_SLACK), output.height);
+  const bottom = within(Math.floor(rect.y + rect.height + PIXEL_SLACK), output.height);
   if (right <= left || bottom <= top) return [{ x: 0, y: 0, width: output.width, height: output.height }];
   const bands: Rect[] = [
     { x: 0, y: 0, width: output.width, height: top },

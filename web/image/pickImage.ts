@@ -4,9 +4,8 @@
 
 import { readBlobBytes } from '../cardfiles/blobBytes';
 import { ensurePngBlob } from '../cardfiles/images';
-import { readCardFromPng, type EmbeddedCard } from '../cardfiles/pngCard';
+import { CARD_IN_IMAGE_QUESTION, readCardFromPng, type EmbeddedCard } from '../cardfiles/pngCard';
 import { confirmAction } from '../cardfiles/save';
-import { CARD_IN_IMAGE_QUESTION } from '../app/cardImport';
 import { readBlobAsDataUrl } from './cropCanvas';
 
 export const NOT_AN_IMAGE_TEXT = 'Please select an image file';
