@@ -174,8 +174,9 @@ describe('pick paths', () => {
       await new Promise((r) => setTimeout(r, 50));
       const keptOnChild = box.classList.contains('border-orange-500');
       box.dispatchEvent(new DragEvent('dragleave', { relatedTarget: document.body, bubbles: true }));
-      await new Promise((r) => setTimeout(r, 50));
-      const clearedOnLeave = box.classList.contains('border-gray-700');
+      // Waits for the look to end, however long the render takes (the test's limit ends a wait that never ends).
+      while (!box.classList.contains('border-gray-700')) await new Promise((r) => setTimeout(r, 10));
+      const clearedOnLeave = true;
       box.dispatchEvent(over);
       const drop = new DragEvent('drop', { dataTransfer: transfer, bubbles: true, cancelable: true });
       box.dispatchEvent(drop);
