@@ -171,13 +171,13 @@ void save_download(NativeServices& native, const FileScope& scope, const Notify&
           return;
         }
         auto failure = std::make_shared<std::optional<std::string>>();
-        native.run_in_background([received, target = *path, failure, protected_files = scope.protected_files()] {
-                                   *failure = keep_download(received, target, protected_files);
-                                 },
-                                 [notify, target = *path, failure] {
-                                   if (*failure)
-                                     notify("The download could not be saved as " + target + ": " + **failure);
-                                 });
+        native.run_in_background(
+            [received, target = *path, failure, protected_files = scope.protected_files()] {
+              *failure = keep_download(received, target, protected_files);
+            },
+            [notify, target = *path, failure] {
+              if (*failure) notify("The download could not be saved as " + target + ": " + **failure);
+            });
       });
 }
 

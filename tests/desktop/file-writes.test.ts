@@ -26,9 +26,10 @@ import {
   running,
   shellProcessesOf,
   tempDir,
+  temporaries,
   typeText,
-  unnamedFilesIn,
   waitForTitled,
+  writing,
 } from './shell';
 import { rejection, useShellSessions } from './session';
 import type { Session } from './webdriver';
@@ -65,11 +66,6 @@ async function startWrite(session: Session, path: string, size: number, fill: nu
   );
 }
 
-// The names the shell's temporary files take while a write is in flight, where the file system
-// has no unnamed files (or for the instant between linking one in and renaming it).
-const temporaries = (folder: string): string[] => readdirSync(folder).filter((name) => name.endsWith('.tmp'));
-// Whether a write into `folder` is under way: an unnamed file open in it, or a named temporary file.
-const writing = (folder: string): boolean => unnamedFilesIn(folder) > 0 || temporaries(folder).length > 0;
 
 async function until(condition: () => boolean, what: string, timeoutMs = 30_000): Promise<void> {
   const end = Date.now() + timeoutMs;

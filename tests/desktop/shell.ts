@@ -182,6 +182,17 @@ export function unnamedFilesIn(folder: string): number {
   return count;
 }
 
+// The names the shell's temporary files take while a write is in flight, where the file system
+// has no unnamed files (or for the instant between linking one in and renaming it).
+export function temporaries(folder: string): string[] {
+  return readdirSync(folder).filter((name) => name.endsWith('.tmp'));
+}
+
+// Whether a write into `folder` is under way: an unnamed file open in it, or a named temporary file.
+export function writing(folder: string): boolean {
+  return unnamedFilesIn(folder) > 0 || temporaries(folder).length > 0;
+}
+
 // The page processes (WebKitWebProcess, inside its sandbox or not) of the test shell that runs on
 // `dataDir`.
 export async function webProcessesOf(dataDir: string): Promise<number[]> {
