@@ -199,7 +199,7 @@ std::optional<std::string> perform_write(const PreparedWrite& write, const FileS
       ::close(fd);
       return forbidden(write.requested);
     }
-    if ((opened.st_mode & 0222) == 0) {
+    if (existing && (opened.st_mode & 0222) == 0) {
       ::close(fd);
       return open_error(os_error_text(EACCES));
     }

@@ -616,6 +616,16 @@ TEST_F(BridgeTest, AFileTheUserCouldNotOpenForWritingIsLeftAsItIs) {
     EXPECT_EQ(fs::status(target).permissions(), fs::perms(c.mode));
   }
   EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1);
+
+  // A new file may still be made read-only as it is written.
+  for (const char* options : {R"({"mode":292})", R"({"mode":292,"append":true})"}) {
+    SCOPED_TRACE(options);
+    const std::string fresh = dir / "fresh.png";
+    fs::remove(fresh);
+    expect_ok(call(write(fresh, "new", "application/octet-stream", options)), nullptr);
+    EXPECT_EQ(read(fresh), "new");
+    EXPECT_EQ(fs::status(fresh).permissions(), fs::perms(0444));
+  }
 }
 
 TEST_F(BridgeTest, AppendingNeverReachesTheGrantsFileSwappedInDuringTheWrite) {
