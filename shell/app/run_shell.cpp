@@ -155,7 +155,7 @@ constexpr std::string_view kDownloadDialogTitle = "Save download";
 
 // A download the page started: the save dialog in the Downloads folder with the page's name
 // proposed (the dialog asks before it replaces a file), then the shell writes the file itself.
-void save_download(NativeServices& native, const Notify& notify, const std::string& received,
+void save_download(NativeServices& native, const FileScope& scope, const Notify& notify, const std::string& received,
                    const std::string& suggested) {
   SaveDialogRequest request;
   request.title = std::string(kDownloadDialogTitle);
@@ -163,7 +163,7 @@ void save_download(NativeServices& native, const Notify& notify, const std::stri
   if (auto downloads = native.known_folder(protocol::kDirectoryDownload)) request.start_folder = *downloads;
   request.can_create_directories = true;
   native.save_file(
-      request, [&native, notify, received](std::optional<std::string> path, std::optional<std::string> error) {
+      request, [&native, &scope, notify, received](std::optional<std::string> path, std::optional<std::string> error) {
         if (!path) {
           std::error_code ignored;
           std::filesystem::remove(received, ignored);
@@ -171,11 +171,13 @@ void save_download(NativeServices& native, const Notify& notify, const std::stri
           return;
         }
         auto failure = std::make_shared<std::optional<std::string>>();
-        native.run_in_background([received, target = *path, failure] { *failure = keep_download(received, target); },
-                                 [notify, target = *path, failure] {
-                                   if (*failure)
-                                     notify("The download could not be saved as " + target + ": " + **failure);
-                                 });
+        native.run_in_background(
+            [received, target = *path, failure, protected_files = scope.protected_files()] {
+              *failure = keep_download(received, target, protected_files);
+            },
+            [notify, target = *path, failure] {
+              if (*failure) notify("The download could not be saved as " + target + ": " + **failure);
+            });
       });
 }
 
@@ -258,8 +260,8 @@ void save_download(NativeServices& native, const Notify& notify, const std::stri
     if (record_event(log, "open", uri)) return;
     platform::open_with_default_handler(uri);
   };
-  host_config.save_download = [&native, notify](const std::string& received, const std::string& suggested) {
-    save_download(*native, notify, received, suggested);
+  host_config.save_download = [&native, &scope, notify](const std::string& received, const std::string& suggested) {
+    save_download(*native, scope, notify, received, suggested);
   };
 
   platform::Host host(std::move(host_config), switches.seams);

@@ -1,10 +1,12 @@
 // The main window, its web view, the page and bridge schemes, and the event loop.
+#include <glib-unix.h>
 #include <glib/gstdio.h>
 #include <gtk/gtk.h>
 #include <unistd.h>
 #include <webkit2/webkit2.h>
 
 #include <chrono>
+#include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -157,6 +159,7 @@ struct Host::Impl {
   static void on_close_request(WebKitWebView*, gpointer self) noexcept;
   static void on_page_flushed(GObject* view, GAsyncResult* result, gpointer self) noexcept;
   static gboolean on_close_timeout(gpointer self) noexcept;
+  static gboolean on_quit_signal(gpointer self) noexcept;
   static void on_web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason reason,
                                         gpointer self) noexcept;
   static gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
@@ -271,6 +274,20 @@ gboolean Host::Impl::on_close_timeout(gpointer self) noexcept {
   impl->close_timer = 0;
   guarded("closing the window", [&] { impl->finish_close(); });
   return G_SOURCE_REMOVE;
+}
+
+// SIGTERM (a logout or shutdown), SIGINT and SIGHUP end the program the way the close box does:
+// the page writes its pending auto-save, then the window goes, and the writes in flight may finish
+// (run_shell) before the process ends. Before the window exists there is nothing to keep.
+gboolean Host::Impl::on_quit_signal(gpointer self) noexcept {
+  auto* impl = static_cast<Impl*>(self);
+  guarded("closing on a signal", [&] {
+    if (impl->window_open)
+      impl->begin_close();
+    else
+      quit_main_loop(0);
+  });
+  return G_SOURCE_CONTINUE;
 }
 
 // The engine asks to close the view (an automation client ending its session, or the page calling
@@ -485,6 +502,7 @@ Host::~Host() {
 
 int Host::run() {
   std::string error = init_toolkit();
+  for (int signal : {SIGTERM, SIGINT, SIGHUP}) g_unix_signal_add(signal, Impl::on_quit_signal, impl_.get());
   if (error.empty()) {
     try {
       error = impl_->create_window();

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <nlohmann/json.hpp>
 
@@ -17,11 +18,17 @@ namespace {
 
 bool has_nul(const std::string& path) { return path.find('\0') != std::string::npos; }
 
+std::string mode_error(std::uint64_t mode) {
+  char octal[32];
+  std::snprintf(octal, sizeof octal, "0%llo", static_cast<unsigned long long>(mode));
+  return std::string("mode ") + octal + " is not allowed: only permission bits (0777 at most) may be given";
+}
+
 constexpr std::string_view kNulError = "file name contained an unexpected NUL byte";
 
 }  // namespace
 
-WriteOptions parse_write_options(const std::optional<std::string>& header) {
+std::variant<WriteOptions, std::string> parse_write_options(const std::optional<std::string>& header) {
   WriteOptions defaults;
   if (!header) return defaults;
   auto doc = nlohmann::json::parse(*header, nullptr, false);
@@ -41,8 +48,10 @@ WriteOptions parse_write_options(const std::optional<std::string>& header) {
     options.base_dir = int(it->get<std::uint64_t>());
   }
   if (auto it = doc.find("mode"); it != doc.end() && !it->is_null()) {
-    if (!it->is_number_unsigned() || it->get<std::uint64_t>() > 07777) return defaults;
-    options.mode = std::uint32_t(it->get<std::uint64_t>());
+    if (!it->is_number_unsigned()) return defaults;
+    const auto mode = it->get<std::uint64_t>();
+    if (mode > 0777) return mode_error(mode);
+    options.mode = std::uint32_t(mode);
   }
   return options;
 }
@@ -51,14 +60,18 @@ namespace {
 
 std::string forbidden(const std::string& requested) { return "forbidden path: " + requested; }
 
+bool is_protected(const struct ::stat& entry, const FileScope& scope) {
+  for (const auto& file : scope.protected_files())
+    if (same_file(entry, file)) return true;
+  return false;
+}
+
 // The real location is inside the scope, and the entry there is neither a link nor a protected file.
 bool allowed_at(const RealTarget& target, const FileScope& scope) {
   if (!scope.is_allowed(target.real)) return false;
   if (!target.existing) return true;
   if (S_ISLNK(target.existing->st_mode)) return false;
-  for (const auto& file : scope.protected_files())
-    if (same_file(*target.existing, file)) return false;
-  return true;
+  return !is_protected(*target.existing, scope);
 }
 
 // The path joined to its base folder when it is relative and has one: what the scope is asked
@@ -108,8 +121,10 @@ std::variant<PreparedWrite, std::string> prepare_write(const std::map<std::strin
   if (!is_valid_utf8(path)) return std::string("path is not a valid UTF-8");
 
   auto options_header = headers.find("options");
-  WriteOptions options = parse_write_options(
+  auto parsed = parse_write_options(
       options_header == headers.end() ? std::nullopt : std::optional<std::string>(options_header->second));
+  if (parsed.index() == 1) return std::get<1>(std::move(parsed));
+  const WriteOptions options = std::get<0>(parsed);
 
   auto target = resolve_scoped_path(path, options.base_dir, scope, known_folder);
   if (target.index() == 1) return std::get<1>(target);
@@ -166,14 +181,28 @@ std::optional<std::string> perform_write(const PreparedWrite& write, const FileS
   if (existing && !S_ISREG(existing->st_mode)) return open_error("the path is not a regular file");
   if (existing && options.create_new) return open_error(os_error_text(EEXIST));
   if (!existing && !options.create && !options.create_new) return open_error(os_error_text(ENOENT));
+  if (existing)
+    if (int code = read_only_error(target.folder.fd(), target.name, *existing); code != 0)
+      return open_error(os_error_text(code));
 
   if (options.append) {
     int flags = O_WRONLY | O_APPEND | O_NOFOLLOW | O_CLOEXEC;
     if (options.create || options.create_new) flags |= O_CREAT;
     if (options.create_new) flags |= O_EXCL;
-    mode_t mode = options.mode ? mode_t(*options.mode) : mode_t(0666);
+    mode_t mode = options.mode ? mode_t(*options.mode & 0777) : mode_t(0666);
     int fd = open_at(target.folder.fd(), target.name, flags, mode);
     if (fd < 0) return open_error(os_error_text(errno));
+    // The entry may have been swapped between the check above and the open: the file really
+    // opened is checked again, by its identity, before a byte is written.
+    struct ::stat opened {};
+    if (::fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode) || is_protected(opened, scope)) {
+      ::close(fd);
+      return forbidden(write.requested);
+    }
+    if (existing && (opened.st_mode & 0222) == 0) {
+      ::close(fd);
+      return open_error(os_error_text(EACCES));
+    }
     int code = write_all(fd, bytes);
     if (code == 0 && ::fsync(fd) != 0) code = errno;
     ::close(fd);

@@ -22,8 +22,10 @@ struct WriteOptions {
   std::optional<int> base_dir;        // a "plugin:path|resolve_directory" directory number
   std::optional<std::uint32_t> mode;  // permission bits of a created file
 };
-// The `options` header; missing, or not JSON of the write options: the defaults.
-WriteOptions parse_write_options(const std::optional<std::string>& header);
+// The `options` header; missing, or not JSON of the write options: the defaults. A `mode` with
+// more than permission bits (above 0777: set-user-ID, set-group-ID, sticky) is an error, whose
+// text is given instead.
+std::variant<WriteOptions, std::string> parse_write_options(const std::optional<std::string>& header);
 
 // Resolves a known folder by its directory number (7: Downloads).
 using KnownFolder = std::function<std::optional<std::string>(int directory)>;
@@ -51,7 +53,9 @@ std::variant<std::optional<std::vector<std::uint8_t>>, std::string> decode_write
 
 // Decodes the body, checks the scope again on the real location (links in the folder part
 // resolved; a link as the last component, or a protected file under any name, is refused), then
-// replaces the file atomically (append writes in place). Writes to one file run one at a time.
+// replaces the file atomically (append writes in place, and checks the file it opened once more).
+// A file the user could not open for writing (read_only_error) is neither replaced nor appended
+// to. Writes to one file run one at a time.
 // The error text on failure, nothing on success. Blocking: run off the main thread.
 std::optional<std::string> perform_write(const PreparedWrite& write, const FileScope& scope);
 

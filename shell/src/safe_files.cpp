@@ -157,10 +157,115 @@ bool same_file(const struct ::stat& entry, const std::string& path) {
   return ::stat(path.c_str(), &other) == 0 && same_identity(entry, other);
 }
 
+int read_only_error(int folder, const std::string& name, const struct ::stat& entry) {
+  // A file that nobody may write to was made read-only on purpose; the system would let a
+  // privileged user open it all the same, so its permission bits decide.
+  if ((entry.st_mode & 0222) == 0) return EACCES;
+  if (::faccessat(folder, name.c_str(), W_OK, AT_EACCESS) != 0 && (errno == EACCES || errno == EPERM)) return errno;
+  return 0;
+}
+
+namespace {
+
+// Links an unnamed file in as `name`: through the descriptor itself, or through its /proc name
+// where linking a descriptor needs a privilege the process lacks. 0, or the system's error number.
+int link_unnamed(int fd, int folder, const std::string& name) {
+  if (::linkat(fd, "", folder, name.c_str(), AT_EMPTY_PATH) == 0) return 0;
+  if (errno == EEXIST) return errno;
+  char proc[64];
+  std::snprintf(proc, sizeof proc, "/proc/self/fd/%d", fd);
+  if (::linkat(AT_FDCWD, proc, folder, name.c_str(), AT_SYMLINK_FOLLOW) == 0) return 0;
+  return errno;
+}
+
+// The new content, flushed, in an open file: the replaced file's owner (when allowed) and
+// permissions first. 0, or the system's error number.
+int fill(int fd, std::span<const std::uint8_t> bytes, const struct ::stat* keep, mode_t mode) {
+  if (keep) {
+    if (::fchown(fd, keep->st_uid, keep->st_gid) != 0) {
+      // Not ours to give away: the new file stays ours.
+    }
+    if (::fchmod(fd, mode) != 0) return errno;
+  }
+  if (int code = write_all(fd, bytes); code != 0) return code;
+  if (::fsync(fd) != 0) return errno;
+  return 0;
+}
+
+// Moves a complete temporary file over `name`, or to `name` when it must be new (never replacing
+// a file that appeared meanwhile; a link is the fallback where the file system cannot rename that
+// way). 0, or the system's error number.
+int move_into_place(int dir, const std::string& temp, const std::string& name, bool must_be_new) {
+  if (!must_be_new) return ::renameat(dir, temp.c_str(), dir, name.c_str()) == 0 ? 0 : errno;
+  int moved = ::renameat2(dir, temp.c_str(), dir, name.c_str(), RENAME_NOREPLACE);
+  if (moved != 0 && (errno == EINVAL || errno == ENOSYS)) {
+    moved = ::linkat(dir, temp.c_str(), dir, name.c_str(), 0);
+    if (moved == 0) ::unlinkat(dir, temp.c_str(), 0);
+  }
+  return moved == 0 ? 0 : errno;
+}
+
+FileError failure(int code) {
+  // A name taken by then is the same failure as a file found there at the start.
+  return FileError{code == EEXIST ? FileError::Stage::Open : FileError::Stage::Write, os_error_text(code)};
+}
+
+// The new content in an unnamed file of the folder (O_TMPFILE): a write cut off at any point,
+// even by SIGKILL, leaves nothing behind. Complete, it is linked in under a temporary name and at
+// once renamed over the target (or linked in as the target itself when that must be new).
+// Nothing when the file system has no unnamed files or they cannot be linked in: the caller then
+// writes through a named temporary file.
+std::optional<std::optional<FileError>> replace_through_unnamed(const OpenFolder& folder, const std::string& name,
+                                                                std::span<const std::uint8_t> bytes,
+                                                                const ReplaceOptions& options, mode_t mode) {
+  const int dir = folder.fd();
+  const int fd = open_at(dir, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, options.keep ? 0600 : mode);
+  if (fd < 0) return std::nullopt;
+  struct Closer {
+    int fd;
+    ~Closer() { ::close(fd); }
+  } closer{fd};
+  if (int code = fill(fd, bytes, options.keep, mode); code != 0) return failure(code);
+
+  if (options.must_be_new) {
+    const int code = link_unnamed(fd, dir, name);
+    if (code == EEXIST) return failure(code);
+    if (code != 0) return std::nullopt;
+    ::fsync(dir);
+    return std::optional<FileError>();
+  }
+  for (int attempt = 0; attempt < 8; ++attempt) {
+    const std::string temp = temporary_name();
+    const std::string temp_real = folder.real_child(temp);
+    pending_writes().add_temporary(temp_real);
+    const int code = link_unnamed(fd, dir, temp);
+    if (code == EEXIST) {
+      pending_writes().remove_temporary(temp_real);
+      continue;
+    }
+    if (code != 0) {
+      pending_writes().remove_temporary(temp_real);
+      return std::nullopt;
+    }
+    const int moved = move_into_place(dir, temp, name, false);
+    if (moved != 0) ::unlinkat(dir, temp.c_str(), 0);
+    pending_writes().remove_temporary(temp_real);
+    if (moved != 0) return failure(moved);
+    ::fsync(dir);  // the rename itself reaches the disk
+    return std::optional<FileError>();
+  }
+  return failure(EEXIST);
+}
+
+}  // namespace
+
 std::optional<FileError> replace_file(const OpenFolder& folder, const std::string& name,
                                       std::span<const std::uint8_t> bytes, const ReplaceOptions& options) {
+  // Permission bits only: never set-user-ID, set-group-ID or sticky.
+  const mode_t mode = (options.keep ? options.keep->st_mode : options.mode.value_or(0666)) & 0777;
+  if (auto done = replace_through_unnamed(folder, name, bytes, options, mode)) return *done;
+
   const int dir = folder.fd();
-  const mode_t mode = options.keep ? (options.keep->st_mode & 07777) : options.mode.value_or(0666);
   std::string temp;
   int fd = -1;
   for (int attempt = 0; attempt < 8 && fd < 0; ++attempt) {
@@ -176,39 +281,14 @@ std::optional<FileError> replace_file(const OpenFolder& folder, const std::strin
     if (fd >= 0) ::close(fd);
     ::unlinkat(dir, temp.c_str(), 0);
     pending_writes().remove_temporary(temp_real);
-    return FileError{FileError::Stage::Write, os_error_text(code)};
+    return failure(code);
   };
 
-  if (options.keep) {
-    // Keep the replaced file's owner (when allowed) and permissions.
-    if (::fchown(fd, options.keep->st_uid, options.keep->st_gid) != 0) {
-      // Not ours to give away: the new file stays ours.
-    }
-    if (::fchmod(fd, mode) != 0) return fail(errno);
-  }
-  if (int code = write_all(fd, bytes); code != 0) return fail(code);
-  if (::fsync(fd) != 0) return fail(errno);
+  if (int code = fill(fd, bytes, options.keep, mode); code != 0) return fail(code);
   int closed = ::close(fd);
   fd = -1;
   if (closed != 0 && errno != EINTR) return fail(errno);
-
-  if (options.must_be_new) {
-    // Never replaces a file that appeared meanwhile; a link is the fallback where the file system
-    // cannot rename that way.
-    int moved = ::renameat2(dir, temp.c_str(), dir, name.c_str(), RENAME_NOREPLACE);
-    if (moved != 0 && (errno == EINVAL || errno == ENOSYS)) {
-      moved = ::linkat(dir, temp.c_str(), dir, name.c_str(), 0);
-      if (moved == 0) ::unlinkat(dir, temp.c_str(), 0);
-    }
-    if (moved != 0) {
-      int code = errno;
-      FileError error = fail(code);
-      if (code == EEXIST) error.stage = FileError::Stage::Open;
-      return error;
-    }
-  } else if (::renameat(dir, temp.c_str(), dir, name.c_str()) != 0) {
-    return fail(errno);
-  }
+  if (int code = move_into_place(dir, temp, name, options.must_be_new); code != 0) return fail(code);
   pending_writes().remove_temporary(temp_real);
   ::fsync(dir);  // the rename itself reaches the disk
   return std::nullopt;

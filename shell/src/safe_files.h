@@ -3,9 +3,9 @@
 // A target is found through its folder: the folder is opened (links in the folder part are
 // followed) and its real location read back from the open descriptor, so the scope is checked on
 // where the file really lands. The last component is then looked at without following a link.
-// Replacing a file writes a temporary file in the same folder (created exclusively, never through
-// a link), flushes it to the disk and renames it over the target: readers and crashes see either
-// the old or the new whole file.
+// Replacing a file writes a temporary file in the same folder (unnamed where the file system
+// allows, else created exclusively, never through a link), flushes it to the disk and renames it
+// over the target: readers and crashes see either the old or the new whole file.
 #pragma once
 
 #include <sys/stat.h>
@@ -73,6 +73,11 @@ int open_at(int folder, const std::string& name, int flags, mode_t mode);
 // Writes every byte; 0, or the system's error number.
 int write_all(int fd, std::span<const std::uint8_t> bytes);
 
+// EACCES (or EPERM) when the user could not open the existing file `entry`, named `name` in
+// `folder`, for writing; else 0. A file without any write permission bit counts as read-only for
+// every user, a privileged one too, although the system would let that user write it.
+int read_only_error(int folder, const std::string& name, const struct ::stat& entry);
+
 struct FileError {
   enum class Stage { Open, Write } stage;
   std::string reason;  // the system's error text
@@ -85,7 +90,10 @@ struct ReplaceOptions {
   const struct ::stat* keep = nullptr;  // the file being replaced: its permissions and owner are kept
 };
 // Replaces (or creates) `name` in `folder` with `bytes` through a temporary file and a rename.
-// The temporary file is removed again on every failure.
+// Where the file system allows, the temporary file has no name until it is complete (O_TMPFILE),
+// so that even a killed process leaves nothing behind; it is then linked in under a temporary
+// name and at once renamed over the target. Elsewhere it is a named file from the start. The
+// temporary file is removed again on every failure. Only permission bits (0777) are ever set.
 std::optional<FileError> replace_file(const OpenFolder& folder, const std::string& name,
                                       std::span<const std::uint8_t> bytes, const ReplaceOptions& options);
 

@@ -12,6 +12,7 @@
 #include <system_error>
 #include <vector>
 
+#include "paths.h"
 #include "safe_files.h"
 
 namespace quorvel {
@@ -54,7 +55,8 @@ std::string download_file_name(std::string_view suggested) {
   return name.empty() ? "download" : name;
 }
 
-std::optional<std::string> keep_download(const fs::path& received, const fs::path& target) {
+std::optional<std::string> keep_download(const fs::path& received, const fs::path& target,
+                                         const std::vector<std::string>& protected_files) {
   std::vector<std::uint8_t> bytes;
   {
     std::ifstream in(received, std::ios::binary);
@@ -75,7 +77,14 @@ std::optional<std::string> keep_download(const fs::path& received, const fs::pat
   auto ticket = pending_writes().begin();
   struct ::stat entry {};
   const bool exists = ::fstatat(where.folder.fd(), where.name.c_str(), &entry, AT_SYMLINK_NOFOLLOW) == 0;
+  for (const auto& file : protected_files) {
+    const auto real = real_file(normalize_path(file));
+    if ((real && *real == where.real) || (exists && same_file(entry, file)))
+      return std::string(kProtectedDownloadTarget);
+  }
   if (exists && !S_ISREG(entry.st_mode)) return "the chosen path is not a regular file";
+  if (exists)
+    if (int code = read_only_error(where.folder.fd(), where.name, entry); code != 0) return os_error_text(code);
   ReplaceOptions options;
   if (exists) options.keep = &entry;
   if (auto failed = replace_file(where.folder, where.name, bytes, options)) return failed->reason;

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace quorvel {
 
@@ -24,7 +25,14 @@ std::string download_file_name(std::string_view suggested);
 // Moves the received bytes to `target` through the file service's replace routine (safe_files.h):
 // a temporary file in the target's real folder, flushed, then renamed over the target, so the
 // target holds either its old or the whole new content; a link as the target's name is replaced,
-// never followed. `received` is removed in every case. Nothing on success, else the reason.
-std::optional<std::string> keep_download(const std::filesystem::path& received, const std::filesystem::path& target);
+// never followed. A protected file (`protected_files`: the grants file) is never replaced, whether
+// the target names it or is another name of it (a hard link), and neither is a file the user could
+// not open for writing. `received` is removed in every case. Nothing on success, else the reason.
+std::optional<std::string> keep_download(const std::filesystem::path& received, const std::filesystem::path& target,
+                                         const std::vector<std::string>& protected_files);
+
+// Why a download may not replace a protected file, as the user is told.
+inline constexpr std::string_view kProtectedDownloadTarget =
+    "the file holds the editor's own record of the folders it may write to, and a download cannot replace it";
 
 }  // namespace quorvel

@@ -562,6 +562,106 @@ TEST_F(BridgeTest, ReplacedFilesAreWholeKeepTheirPermissionsAndLeaveNoTemporaryF
   EXPECT_EQ(names, (std::vector<std::string>{"chosen.png", "fresh.png", "kept.png"}));
 }
 
+TEST_F(BridgeTest, AModeWithMoreThanPermissionBitsIsAnError) {
+  namespace fs = std::filesystem;
+  scope.allow_directory(dir.path().string(), false);
+  const std::string target = dir / "Card.png";
+  const struct {
+    const char* name;
+    const char* options;
+    const char* octal;
+  } cases[] = {
+      {"set-user-ID", R"({"mode":2541})", "04755"},
+      {"set-group-ID", R"({"mode":1517})", "02755"},
+      {"sticky", R"({"mode":1023})", "01777"},
+      {"every special bit", R"({"mode":4095})", "07777"},
+      {"beyond every bit", R"({"mode":4096})", "010000"},
+      {"set-user-ID, appending", R"({"mode":2541,"append":true})", "04755"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    expect_error(call(write(target, "x", "application/octet-stream", c.options)),
+                 std::string("mode ") + c.octal + " is not allowed: only permission bits (0777 at most) may be given");
+    EXPECT_FALSE(fs::exists(target));
+  }
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  expect_ok(call(write(target, "x", "application/octet-stream", R"({"mode":511})")), nullptr);  // 0777
+  EXPECT_EQ(fs::status(target).permissions(), fs::perms(0777 & ~mask));
+}
+
+TEST_F(BridgeTest, AFileTheUserCouldNotOpenForWritingIsLeftAsItIs) {
+  namespace fs = std::filesystem;
+  scope.allow_directory(dir.path().string(), false);
+  // Judged by the permission bits, so that it holds for every user, a privileged one too.
+  const struct {
+    const char* name;
+    unsigned mode;
+    const char* options;
+  } cases[] = {
+      {"replacing a 0444 file", 0444, "{}"},
+      {"replacing a 0555 file", 0555, "{}"},
+      {"appending to a 0444 file", 0444, R"({"append":true})"},
+      {"replacing a 0400 file that must exist", 0400, R"({"create":false})"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string target = dir / "read-only.png";
+    fs::remove(target);
+    std::ofstream(target) << "kept";
+    fs::permissions(target, fs::perms(c.mode));
+    expect_error(call(write(target, "new", "application/octet-stream", c.options)),
+                 "failed to open file at path: " + target + " with error: Permission denied (os error 13)");
+    EXPECT_EQ(read(target), "kept");
+    EXPECT_EQ(fs::status(target).permissions(), fs::perms(c.mode));
+  }
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1);
+
+  // A new file may still be made read-only as it is written.
+  for (const char* options : {R"({"mode":292})", R"({"mode":292,"append":true})"}) {
+    SCOPED_TRACE(options);
+    const std::string fresh = dir / "fresh.png";
+    fs::remove(fresh);
+    expect_ok(call(write(fresh, "new", "application/octet-stream", options)), nullptr);
+    EXPECT_EQ(read(fresh), "new");
+    EXPECT_EQ(fs::status(fresh).permissions(), fs::perms(0444));
+  }
+}
+
+TEST_F(BridgeTest, AppendingNeverReachesTheGrantsFileSwappedInDuringTheWrite) {
+  namespace fs = std::filesystem;
+  const std::string out = dir / "out";
+  fs::create_directories(out);
+  PersistedScope persisted(scope, grants_file_path(dir.path() / "data"));
+  persisted.setup();
+  const std::string grants = grants_file_path(dir.path() / "data").string();
+  scope.allow_directory(out, false);
+  const std::string grants_before = read(grants);
+  // Another process keeps swapping the card's name between a plain file and a hard link to the
+  // grants file, each swap one atomic rename.
+  const std::string card = out + "/card.txt", plain = dir / "plain", spare = out + "/.swap";
+  std::ofstream(plain) << "";
+  std::atomic<bool> stop = false;
+  std::thread swapper([&] {
+    for (bool to_grants = false; !stop; to_grants = !to_grants) {
+      ::unlink(spare.c_str());
+      if (::link(to_grants ? grants.c_str() : plain.c_str(), spare.c_str()) == 0) ::rename(spare.c_str(), card.c_str());
+    }
+  });
+  WriteOptions append;
+  append.append = true;
+  append.create = false;
+  int written = 0;
+  for (int i = 0; i < 400; ++i) {
+    PreparedWrite prepared{card, card, card, append, false, bytes_of("+")};
+    if (!perform_write(prepared, scope)) ++written;
+  }
+  stop = true;
+  swapper.join();
+  EXPECT_EQ(read(grants), grants_before);
+  EXPECT_EQ(read(plain), std::string(std::size_t(written), '+'));
+}
+
 TEST_F(BridgeTest, ConcurrentWritesToOneFileLeaveOneWholeFile) {
   namespace fs = std::filesystem;
   scope.allow_directory(dir.path().string(), false);

@@ -76,7 +76,7 @@ TEST(KeepDownload, ReplacesTheTargetWholeAndRemovesTheReceivedFile) {
     const fs::path target = folder / "bio-export.json";
     if (existing) write_text(target, std::string(4096, 'o'));
     write_text(received, "{\"bio\": \"new\"}");
-    EXPECT_EQ(keep_download(received, target), std::nullopt);
+    EXPECT_EQ(keep_download(received, target, {}), std::nullopt);
     EXPECT_EQ(read_text(target), "{\"bio\": \"new\"}");
     EXPECT_FALSE(fs::exists(received));
     // Nothing but the target is left in its folder.
@@ -84,11 +84,47 @@ TEST(KeepDownload, ReplacesTheTargetWholeAndRemovesTheReceivedFile) {
   }
 }
 
+TEST(KeepDownload, NeverReplacesTheGrantsFileNorAReadOnlyFile) {
+  test::TempDir dir;
+  const fs::path received = dir.path() / "received.part";
+  const fs::path data = dir.path() / "data", out = dir.path() / "out";
+  fs::create_directories(data);
+  fs::create_directories(out);
+  const fs::path grants = data / ".persisted-scope";
+  const std::string kept = R"({"allowed_paths":[],"forbidden_patterns":[]})";
+  write_text(grants, kept);
+  fs::create_hard_link(grants, out / "grants-hard.json");
+  fs::create_directory_symlink(data, dir.path() / "data-link");
+  write_text(out / "read-only.json", "kept");
+  fs::permissions(out / "read-only.json", fs::perms(0444));
+  const std::string refused(kProtectedDownloadTarget);
+  const struct {
+    const char* name;
+    fs::path target;
+    std::string reason;
+  } cases[] = {
+      {"the grants file itself", grants, refused},
+      {"the grants file through a linked folder", dir.path() / "data-link" / ".persisted-scope", refused},
+      {"a hard link to the grants file", out / "grants-hard.json", refused},
+      {"a read-only file", out / "read-only.json", "Permission denied (os error 13)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    write_text(received, R"({"allowed_paths":["/**"],"forbidden_patterns":[]})");
+    EXPECT_EQ(keep_download(received, c.target, {grants.string()}), c.reason);
+    EXPECT_FALSE(fs::exists(received));
+  }
+  EXPECT_EQ(read_text(grants), kept);
+  EXPECT_TRUE(fs::equivalent(grants, out / "grants-hard.json"));
+  EXPECT_EQ(read_text(out / "read-only.json"), "kept");
+  EXPECT_EQ(std::distance(fs::directory_iterator(out), fs::directory_iterator()), 2);
+}
+
 TEST(KeepDownload, FailsWithoutTouchingTheTargetWhenItsFolderIsGone) {
   test::TempDir dir;
   const fs::path received = dir.path() / "received.part";
   write_text(received, "bytes");
-  const auto failure = keep_download(received, dir.path() / "missing" / "card.json");
+  const auto failure = keep_download(received, dir.path() / "missing" / "card.json", {});
   ASSERT_TRUE(failure);
   EXPECT_FALSE(failure->empty());
   EXPECT_FALSE(fs::exists(received));

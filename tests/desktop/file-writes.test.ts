@@ -2,6 +2,7 @@
 // grants file), what a replaced file looks like after concurrent and interrupted writes, the save
 // dialog's question about the file really written, and folder names that are not UTF-8.
 import {
+  chmodSync,
   existsSync,
   linkSync,
   mkdirSync,
@@ -17,7 +18,20 @@ import {
 import { join } from 'node:path';
 import { describe, expect, it } from 'vitest';
 
-import { appDataDir, closeWindow, findWindows, pressKey, tempDir, typeText, WAIT_LIMIT_MS, waitForTitled } from './shell';
+import {
+  appDataDir,
+  closeWindow,
+  findWindows,
+  pressKey,
+  running,
+  shellProcessesOf,
+  tempDir,
+  temporaries,
+  typeText,
+  WAIT_LIMIT_MS,
+  waitForTitled,
+  writing,
+} from './shell';
 import { rejection, useShellSessions } from './session';
 import type { Session } from './webdriver';
 
@@ -27,19 +41,32 @@ const PRODUCT_NAME = 'QuorvelEditor';
 const sleep = (ms: number): Promise<void> => new Promise((r) => setTimeout(r, ms));
 
 // Writes `size` bytes, every one `fill`, through the page's bridge object; the page builds them.
-function writeFilled(session: Session, path: string, size: number, fill: number): Promise<unknown> {
+function writeFilled(session: Session, path: string, size: number, fill: number, options = '{}'): Promise<unknown> {
   return session.run(
-    `const [path, size, fill] = args;
+    `const [path, size, fill, options] = args;
      return window.__QUORVEL_BRIDGE__.invoke('plugin:fs|write_file', new Uint8Array(size).fill(fill),
-       { path: encodeURIComponent(path), options: '{}' });`,
+       { path: encodeURIComponent(path), options });`,
+    path,
+    size,
+    fill,
+    options,
+  );
+}
+
+// Starts writing `size` bytes of `fill` without waiting for the answer (window.__e2eWrite tells it).
+async function startWrite(session: Session, path: string, size: number, fill: number): Promise<void> {
+  await session.execute(
+    `const [path, size, fill] = arguments;
+     window.__e2eWrite = 'running';
+     window.__QUORVEL_BRIDGE__.invoke('plugin:fs|write_file', new Uint8Array(size).fill(fill),
+       { path: encodeURIComponent(path), options: '{}' })
+       .then(() => { window.__e2eWrite = 'done'; }, (e) => { window.__e2eWrite = String(e); });`,
     path,
     size,
     fill,
   );
 }
 
-// The names the shell's temporary files take while a write is in flight.
-const temporaries = (folder: string): string[] => readdirSync(folder).filter((name) => name.endsWith('.tmp'));
 
 async function until(condition: () => boolean, what: string, timeoutMs = WAIT_LIMIT_MS): Promise<void> {
   const end = Date.now() + timeoutMs;
@@ -144,17 +171,9 @@ describe('replacing a file', () => {
     try {
       await session.run(`await window.__QUORVEL_BRIDGE__.invoke('plugin:dialog|open',
         { options: { directory: true, multiple: false } });`);
-      await session.execute(
-        `const [path, size] = arguments;
-         window.__e2eWrite = 'running';
-         window.__QUORVEL_BRIDGE__.invoke('plugin:fs|write_file', new Uint8Array(size).fill(90),
-           { path: encodeURIComponent(path), options: '{}' })
-           .then(() => { window.__e2eWrite = 'done'; }, (e) => { window.__e2eWrite = String(e); });`,
-        target,
-        size,
-      );
+      await startWrite(session, target, size, 90);
       // The write is in flight once its bytes start reaching the disk.
-      await until(() => temporaries(out).length > 0 || statSync(target).size > 12, 'the write has begun');
+      await until(() => writing(out) || statSync(target).size > 12, 'the write has begun');
       // Page script runs, and the answer comes back through the window's thread, while the shell writes.
       expect(await session.execute(`return [window.__e2eWrite, 6 * 7];`)).toEqual(['running', 42]);
       expect(readFileSync(target, 'utf8')).toBe('the old card');
@@ -162,8 +181,57 @@ describe('replacing a file', () => {
       const [window] = await findWindows();
       expect(window).toBeDefined();
       await closeWindow(window!);
-      await until(() => temporaries(out).length === 0 && statSync(target).size !== 12, 'the write has ended');
+      await until(() => !writing(out) && statSync(target).size !== 12, 'the write has ended');
       expect(wholeFile(target, size, 90)).toBe(true);
+    } finally {
+      await session.end();
+    }
+  });
+
+  it('leaves the old file and nothing else when the process is killed during a write', async () => {
+    const out = tempDir('killed');
+    const target = join(out, 'Card.png');
+    writeFileSync(target, 'the old card');
+    const dataDir = tempDir('killed-data');
+    const session = await open(dataDir, [out]);
+    try {
+      await session.run(`await window.__QUORVEL_BRIDGE__.invoke('plugin:dialog|open',
+        { options: { directory: true, multiple: false } });`);
+      const [shell] = await shellProcessesOf(dataDir);
+      expect(shell).toBeDefined();
+      await startWrite(session, target, 100 * 1024 * 1024, 90);
+      await until(() => writing(out), 'the write has begun');
+      process.kill(shell!, 'SIGKILL');
+      await until(() => !running(shell!), 'the shell has ended');
+      expect(readdirSync(out)).toEqual(['Card.png']);
+      expect(readFileSync(target, 'utf8')).toBe('the old card');
+    } finally {
+      await session.end();
+    }
+  });
+});
+
+describe('what a write may change', () => {
+  it('refuses a read-only file and a mode beyond the permission bits, and changes nothing', async () => {
+    const out = tempDir('modes');
+    const session = await open(tempDir('modes-data'), [out]);
+    const readOnly = join(out, 'read-only.png');
+    writeFileSync(readOnly, 'kept');
+    chmodSync(readOnly, 0o444);
+    const cases: [string, string, string, string][] = [
+      ['a read-only file', readOnly, '{}', `failed to open file at path: ${readOnly} with error: Permission denied (os error 13)`],
+      ['appending to a read-only file', readOnly, '{"append":true}', `failed to open file at path: ${readOnly} with error: Permission denied (os error 13)`],
+      ['a set-user-ID mode', join(out, 'setuid.png'), '{"mode":2541}', 'mode 04755 is not allowed: only permission bits (0777 at most) may be given'],
+      ['a sticky mode', join(out, 'sticky.png'), '{"mode":1023}', 'mode 01777 is not allowed: only permission bits (0777 at most) may be given'],
+    ];
+    try {
+      await session.run(`await window.__QUORVEL_BRIDGE__.invoke('plugin:dialog|open',
+        { options: { directory: true, multiple: false } });`);
+      for (const [name, target, options, error] of cases)
+        expect(await rejection(writeFilled(session, target, 4, 42, options)), name).toBe(error);
+      expect(readdirSync(out)).toEqual(['read-only.png']);
+      expect(readFileSync(readOnly, 'utf8')).toBe('kept');
+      expect(statSync(readOnly).mode & 0o7777).toBe(0o444);
     } finally {
       await session.end();
     }

@@ -2,7 +2,7 @@
 // closing the window right after a change, links to outside sites, downloads the page starts, and
 // the start page's addresses.
 import { execFile } from 'node:child_process';
-import { existsSync, mkdirSync, readFileSync, readdirSync, statSync, writeFileSync } from 'node:fs';
+import { existsSync, linkSync, mkdirSync, readFileSync, readdirSync, statSync, writeFileSync } from 'node:fs';
 import { dirname, join } from 'node:path';
 import { promisify } from 'node:util';
 import { describe, expect, it } from 'vitest';
@@ -14,6 +14,8 @@ import {
   findWindows,
   launch,
   pressKey,
+  running,
+  shellProcessesOf,
   tempDir,
   typeText,
   WAIT_LIMIT_MS,
@@ -21,6 +23,7 @@ import {
   waitForWindow,
   webProcessesOf,
   windowGeometry,
+  writing,
 } from './shell';
 import { useShellSessions } from './session';
 import type { Session } from './webdriver';
@@ -136,35 +139,83 @@ describe('a web process that ends unexpectedly', () => {
   });
 });
 
+// Starts editing V3 with other formats allowed and lets the start-up auto-save happen; opens the
+// settings so that `lockOtherFormats` can make a change the auto-save writes only 500 ms later
+// (locking other formats switches the card to V1).
+async function editV3(session: Session): Promise<{ lockOtherFormats: () => Promise<void> }> {
+  await session.execute(
+    `localStorage.setItem('quorvel-editor-settings', JSON.stringify({ allowOtherFormats: true, formatVersion: 'v3' }));
+     location.reload();`,
+  );
+  await until('the V3 start-up auto-save', async () =>
+    (await session.execute<string | null>(
+      `const text = localStorage.getItem('character-card-editor-state');
+       return text === null ? null : JSON.parse(text).version;`,
+    )) === 'v3'
+      ? true
+      : undefined,
+  );
+  await session.click(await session.find('xpath', `//button[normalize-space()='Settings']`));
+  await session.click(await session.find('css selector', '[data-testid="advanced-toggle"]'));
+  const toggle = await session.find('css selector', '[data-testid="toggle-allow-other-formats"]');
+  return { lockOtherFormats: () => session.click(toggle) };
+}
+
 describe('closing the window right after a change', () => {
   it('keeps the change: the page writes its waiting auto-save before the window goes', async () => {
     const dataDir = tempDir('close-flush');
     const session = await open(dataDir);
     try {
-      // Start editing V3 with other formats allowed, and let the start-up auto-save happen.
-      await session.execute(
-        `localStorage.setItem('quorvel-editor-settings', JSON.stringify({ allowOtherFormats: true, formatVersion: 'v3' }));
-         location.reload();`,
-      );
-      await until('the V3 start-up auto-save', async () =>
-        (await session.execute<string | null>(
-          `const text = localStorage.getItem('character-card-editor-state');
-           return text === null ? null : JSON.parse(text).version;`,
-        )) === 'v3'
-          ? true
-          : undefined,
-      );
+      const { lockOtherFormats } = await editV3(session);
       const window = await waitForWindow();
-      // Locking other formats switches the card to V1: a change the auto-save writes 500 ms later.
-      await session.click(await session.find('xpath', `//button[normalize-space()='Settings']`));
-      await session.click(await session.find('css selector', '[data-testid="advanced-toggle"]'));
-      await session.click(await session.find('css selector', '[data-testid="toggle-allow-other-formats"]'));
+      await lockOtherFormats();
       await closeWindow(window);
     } finally {
       await session.end();
     }
     expect(await until('the stored record', () => storedAutosave(dataDir))).toMatchObject({ version: 'v1' });
   });
+});
+
+describe('a signal to end the program (a logout or shutdown sends SIGTERM)', () => {
+  it.each(['SIGTERM', 'SIGINT', 'SIGHUP'] as const)(
+    '%s ends it as the close box does: the auto-save is kept, the write in flight ends, no temporary file is left',
+    async (signal) => {
+      const dataDir = tempDir('signal');
+      const out = tempDir('signal-out');
+      const target = join(out, 'Card.png');
+      const size = 100 * 1024 * 1024;
+      writeFileSync(target, 'the old card');
+      const session = await open(dataDir, [out]);
+      try {
+        await session.run(`await window.__QUORVEL_BRIDGE__.invoke('plugin:dialog|open',
+          { options: { directory: true, multiple: false } });`);
+        const { lockOtherFormats } = await editV3(session);
+        const [shell] = await shellProcessesOf(dataDir);
+        expect(shell).toBeDefined();
+        await session.execute(
+          `const [path, size] = arguments;
+           window.__QUORVEL_BRIDGE__.invoke('plugin:fs|write_file', new Uint8Array(size).fill(90),
+             { path: encodeURIComponent(path), options: '{}' });`,
+          target,
+          size,
+        );
+        await until('the write has begun', () => (writing(out) ? true : undefined));
+        await lockOtherFormats();
+        process.kill(shell!, signal);
+        await until('the shell has ended', () => (running(shell!) ? undefined : true), 60_000);
+      } finally {
+        await session.end();
+      }
+      // The write finished whole, or was given up and left the old file; nothing else is there.
+      expect(readdirSync(out)).toEqual(['Card.png']);
+      const written = readFileSync(target);
+      expect(
+        written.toString() === 'the old card' || (written.length === size && written.every((b) => b === 90)),
+      ).toBe(true);
+      expect(await until('the stored record', () => storedAutosave(dataDir))).toMatchObject({ version: 'v1' });
+    },
+  );
 });
 
 describe('closing the window while the page does not answer', () => {
@@ -298,6 +349,38 @@ describe('downloads the page starts', () => {
       await pressKey(chooser, 'Return');
       await pressKey(await newWindow([...before, chooser]), 'Return');
       await until('the replaced file', () => (readFileSync(target, 'utf8') === '{"bio":"new"}' ? true : undefined));
+    } finally {
+      await session.end();
+    }
+  });
+
+  it.each([
+    ['the grants file itself', (grants: string): string => grants],
+    ['a hard link to the grants file', (grants: string): string => join(dirname(grants), 'grants-link.json')],
+  ])('never replace %s: the user is told in a native box', async (_name, chosen) => {
+    const dataDir = tempDir('download-grants');
+    const log = join(dataDir, 'events.log');
+    const grants = join(appDataDir(dataDir), '.persisted-scope');
+    const target = chosen(grants);
+    const session = await open(dataDir, [target], [`--event-log=${log}`]);
+    try {
+      if (target !== grants) linkSync(grants, target);
+      const kept = readFileSync(grants, 'utf8');
+      await session.execute(startDownload, 'grants.json', '{"allowed_paths":["/**"],"forbidden_patterns":[]}');
+      const notices = await until('the notice', () => {
+        const found = eventLog(log).filter(([kind]) => kind === 'notice');
+        return found.length > 0 ? found : undefined;
+      });
+      expect(notices).toEqual([
+        [
+          'notice',
+          `The download could not be saved as ${target}: the file holds the editor's own record of the folders ` +
+            'it may write to, and a download cannot replace it',
+        ],
+      ]);
+      expect(readFileSync(grants, 'utf8')).toBe(kept);
+      expect(statSync(target).ino).toBe(statSync(grants).ino);
+      expect(filesBelow(join(dataDir, 'cache')).filter((f) => f.includes('/downloads/'))).toEqual([]);
     } finally {
       await session.end();
     }

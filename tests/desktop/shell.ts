@@ -1,7 +1,7 @@
 // Helpers for running the desktop test executable directly (without WebKitWebDriver): start it,
 // find its window, close it the way a window manager's close box does, and collect how it ended.
 import { execFile, spawn } from 'node:child_process';
-import { existsSync, mkdirSync, mkdtempSync, readFileSync, statSync } from 'node:fs';
+import { existsSync, mkdirSync, mkdtempSync, readFileSync, readdirSync, readlinkSync, statSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { dirname, join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
@@ -131,16 +131,79 @@ export async function typeText(text: string): Promise<void> {
   await run('xdotool', ['type', '--delay', '20', text]);
 }
 
-// The page processes (WebKitWebProcess, inside its sandbox or not) of the test shell that runs on
-// `dataDir`.
-export async function webProcessesOf(dataDir: string): Promise<number[]> {
+interface ProcessRow {
+  readonly pid: number;
+  readonly ppid: number;
+  readonly comm: string;
+  readonly args: string;
+}
+
+async function processes(): Promise<{ rows: ProcessRow[]; shells: ProcessRow[] }> {
   const { stdout } = await run('ps', ['-e', '-o', 'pid=,ppid=,comm=,args=']);
   const rows = stdout
     .split('\n')
     .map((line) => line.trim().split(/\s+/))
     .filter((fields) => fields.length >= 4)
-    .map(([pid, ppid, comm, ...args]) => ({ pid: Number(pid), ppid: Number(ppid), comm, args: args.join(' ') }));
-  const shells = rows.filter((row) => row.args.includes(testShell) && row.args.includes(`--data-dir=${dataDir}`));
+    .map(([pid, ppid, comm, ...args]) => ({ pid: Number(pid), ppid: Number(ppid), comm: comm ?? '', args: args.join(' ') }));
+  return { rows, shells: rows.filter((row) => row.args.includes(testShell)) };
+}
+
+// The test shell processes that run on `dataDir` (not yet ended: a process that has ended but not
+// been collected by its parent is not counted).
+export async function shellProcessesOf(dataDir: string): Promise<number[]> {
+  const { shells } = await processes();
+  return shells.filter((row) => row.args.includes(`--data-dir=${dataDir}`) && running(row.pid)).map((row) => row.pid);
+}
+
+// Whether the process is there and has not ended.
+export function running(pid: number): boolean {
+  try {
+    // The state follows the command name in parentheses: "Z" when it has ended but not been collected.
+    const stat = readFileSync(`/proc/${pid}/stat`, 'utf8');
+    return !/^Z/.test(stat.slice(stat.lastIndexOf(')') + 2));
+  } catch {
+    return false;
+  }
+}
+
+// How many files without a name (O_TMPFILE: a write under way) any process holds open in `folder`.
+export function unnamedFilesIn(folder: string): number {
+  let count = 0;
+  for (const pid of readdirSync('/proc').filter((name) => /^\d+$/.test(name))) {
+    let fds: string[] = [];
+    try {
+      fds = readdirSync(`/proc/${pid}/fd`);
+    } catch {
+      continue; // gone, or not ours to look at
+    }
+    for (const fd of fds) {
+      try {
+        const target = readlinkSync(`/proc/${pid}/fd/${fd}`);
+        if (target.startsWith(`${folder}/#`) && target.endsWith(' (deleted)')) count += 1;
+      } catch {
+        // closed meanwhile
+      }
+    }
+  }
+  return count;
+}
+
+// The names the shell's temporary files take while a write is in flight, where the file system
+// has no unnamed files (or for the instant between linking one in and renaming it).
+export function temporaries(folder: string): string[] {
+  return readdirSync(folder).filter((name) => name.endsWith('.tmp'));
+}
+
+// Whether a write into `folder` is under way: an unnamed file open in it, or a named temporary file.
+export function writing(folder: string): boolean {
+  return unnamedFilesIn(folder) > 0 || temporaries(folder).length > 0;
+}
+
+// The page processes (WebKitWebProcess, inside its sandbox or not) of the test shell that runs on
+// `dataDir`.
+export async function webProcessesOf(dataDir: string): Promise<number[]> {
+  const { rows, shells: all } = await processes();
+  const shells = all.filter((row) => row.args.includes(`--data-dir=${dataDir}`));
   const below = new Set(shells.map((row) => row.pid));
   for (let grew = true; grew; ) {
     grew = false;
