@@ -29,8 +29,11 @@ export function useShellSessions(): ShellSessions {
       if (!driver) throw new Error('the driver is not started');
       const args = ['--automation', `--data-dir=${dataDir}`, ...answers.map((a) => `--dialog-answer=${a}`), ...extra];
       const session = await driver.session(testShell, args);
+      // Loaded and drawn: the editor's root holds its first render.
       await session.run(`
-        while (document.readyState !== 'complete') await new Promise((r) => setTimeout(r, 20));
+        while (document.readyState !== 'complete' || document.querySelector('#root > *') === null) {
+          await new Promise((r) => setTimeout(r, 20));
+        }
       `);
       return session;
     },
