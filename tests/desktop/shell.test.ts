@@ -1,7 +1,9 @@
 // End-to-end tests of the desktop build: the real shell (quorvel-test-shell, the product's code
 // with automation and pre-answered dialogs) under Xvfb, driven through WebKitWebDriver.
+import { execFile } from 'node:child_process';
 import { existsSync, mkdirSync, readFileSync, rmSync } from 'node:fs';
 import { dirname, join } from 'node:path';
+import { promisify } from 'node:util';
 import { describe, expect, it } from 'vitest';
 
 import {
@@ -9,6 +11,7 @@ import {
   closeWindow,
   launch,
   pressKey,
+  shellProcessesOf,
   typeText,
   tempDir,
   waitForTitled,
@@ -19,6 +22,7 @@ import { rejection, useShellSessions } from './session';
 import type { Session } from './webdriver';
 
 const { open } = useShellSessions();
+const run = promisify(execFile);
 
 // Calls a shell command through the page's bridge object; rejects with the error text.
 function invoke<T>(session: Session, command: string, payload?: unknown, headers?: Record<string, string>): Promise<T> {
@@ -337,5 +341,38 @@ describe('the process', () => {
     const lines = ended.stderr.split('\n').filter((line) => line !== '');
     expect(lines).toHaveLength(1);
     expect(lines[0]).toMatch(message);
+  });
+});
+
+describe('a call whose body the shell cannot hold', () => {
+  const vmSizeBytes = (pid: number): number =>
+    Number(/^VmSize:\s+(\d+) kB/m.exec(readFileSync(`/proc/${pid}/status`, 'utf8'))?.[1]) * 1024;
+
+  it('is answered with an error under an address-space limit, and the shell carries on', async () => {
+    const dataDir = tempDir('address-limit');
+    const session = await open(dataDir);
+    try {
+      const { shells } = await shellProcessesOf(dataDir);
+      expect(shells).toHaveLength(1);
+      const shell = shells[0] ?? 0;
+      // Room for the engine to hand the body over, not for the shell to take a copy of it as well.
+      const size = 100 * 1024 * 1024;
+      const limit = vmSizeBytes(shell) + Math.round(2.8 * size);
+      await run('prlimit', ['--pid', String(shell), `--as=${limit}:${limit}`]);
+      const answer = await rejection(
+        session.run(
+          `const [path, size] = args;
+           return window.__QUORVEL_BRIDGE__.invoke('plugin:fs|write_file', new Uint8Array(size),
+             { path: encodeURIComponent(path), options: '{}' });`,
+          join(dataDir, 'big.bin'),
+          size,
+        ),
+      );
+      expect(answer).toBe('the request body is too large to be held in memory');
+      // Still up, and still answering.
+      expect(await invoke(session, 'plugin:path|join', { paths: ['a', 'b'] })).toBe('a/b');
+    } finally {
+      await session.end();
+    }
   });
 });

@@ -125,9 +125,9 @@ export async function typeText(text: string): Promise<void> {
   await run('xdotool', ['type', '--delay', '20', text]);
 }
 
-// The page processes (WebKitWebProcess, inside its sandbox or not) of the test shell that runs on
-// `dataDir`.
-export async function webProcessesOf(dataDir: string): Promise<number[]> {
+// The test shell that runs on `dataDir` and its page processes (WebKitWebProcess, inside its
+// sandbox or not).
+export async function shellProcessesOf(dataDir: string): Promise<{ shells: number[]; webProcesses: number[] }> {
   const { stdout } = await run('ps', ['-e', '-o', 'pid=,ppid=,comm=,args=']);
   const rows = stdout
     .split('\n')
@@ -145,7 +145,14 @@ export async function webProcessesOf(dataDir: string): Promise<number[]> {
       }
     }
   }
-  return rows.filter((row) => below.has(row.pid) && row.comm.startsWith('WebKitWebProces')).map((row) => row.pid);
+  return {
+    shells: shells.map((row) => row.pid),
+    webProcesses: rows.filter((row) => below.has(row.pid) && row.comm.startsWith('WebKitWebProces')).map((row) => row.pid),
+  };
+}
+
+export async function webProcessesOf(dataDir: string): Promise<number[]> {
+  return (await shellProcessesOf(dataDir)).webProcesses;
 }
 
 // Lines of the test executable's --event-log file: [kind, text] pairs.
