@@ -287,24 +287,26 @@ void save_download(NativeServices& native, const Notify& notify, const std::stri
   StorageWatch watch(data_dir);
   bool probing = false;
   if (!data_problem) {
-    platform::repeat_on_main(StorageWatch::kProbeEverySeconds, [&watch, &probing, &host, notify] {
-      if (probing) return;
-      auto problem = std::make_shared<std::optional<std::string>>();
-      try {
-        platform::run_in_background([folder = watch.folder(), problem] { *problem = data_folder_problem(folder); },
-                                    [&watch, &probing, &host, notify, problem] {
-                                      probing = false;
-                                      const auto notice = watch.on_probe(*problem);
-                                      if (!notice) return;
-                                      // Back to normal: what the page holds is written once more.
-                                      if (!*problem) host.store_page_again();
-                                      notify(*notice);
-                                    });
-        probing = true;
-      } catch (const std::system_error&) {
-        // No thread to be had just now: the next tick tries again.
-      }
-    });
+    platform::repeat_on_main(
+        StorageWatch::kProbeEverySeconds, [&watch, &probing, &host, notify, log = switches.event_log] {
+          if (probing) return;
+          auto problem = std::make_shared<std::optional<std::string>>();
+          try {
+            platform::run_in_background([folder = watch.folder(), problem] { *problem = data_folder_problem(folder); },
+                                        [&watch, &probing, &host, notify, log, problem] {
+                                          probing = false;
+                                          record_event(log, "check", problem->value_or("ok"));
+                                          const auto notice = watch.on_probe(*problem);
+                                          if (!notice) return;
+                                          // Back to normal: what the page holds is written once more.
+                                          if (!*problem) host.store_page_again();
+                                          notify(*notice);
+                                        });
+            probing = true;
+          } catch (const std::system_error&) {
+            // No thread to be had just now: the next tick tries again.
+          }
+        });
   }
 
   // 6. The event loop, until the window is closed; then the writes still running may finish.

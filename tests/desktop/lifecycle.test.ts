@@ -24,6 +24,7 @@ import {
   closeWindow,
   eventLog,
   findWindows,
+  folderChecks,
   launch,
   pressKey,
   shellProcessesOf,
@@ -161,8 +162,12 @@ describe('a disk that fills while the editor runs', () => {
         const failing = await until('the notice of the full disk', () => notices()[0]);
         expect(failing).toContain(appDataDir(dataDir));
         expect(failing).toMatch(/No space left on device.*Your changes are not being kept/);
-        // A change while the disk is full: the engine cannot write it.
+        // A change while the disk is full: the engine tries to write it and fails, well within
+        // two further checks of the folder, and does not try again by itself.
         await session.execute(`localStorage.setItem('e2e-while-full', 'kept');`);
+        const checked = folderChecks(log).length;
+        await until('two more checks of the full folder', () => (folderChecks(log).length >= checked + 2 ? true : undefined), 30_000);
+        expect(await storedItem(dataDir, 'e2e-while-full')).toBeUndefined();
         rmSync(filler);
         const recovered = await until('the notice of the recovery', () => notices()[1]);
         expect(recovered).toContain(appDataDir(dataDir));
