@@ -347,32 +347,40 @@ describe('the process', () => {
 describe('a call whose body the shell cannot hold', () => {
   const vmSizeBytes = (pid: number): number =>
     Number(/^VmSize:\s+(\d+) kB/m.exec(readFileSync(`/proc/${pid}/status`, 'utf8'))?.[1]) * 1024;
+  const MB = 1024 * 1024;
 
-  it('is answered with an error under an address-space limit, and the shell carries on', async () => {
-    const dataDir = tempDir('address-limit');
-    const session = await open(dataDir);
-    try {
-      const { shells } = await shellProcessesOf(dataDir);
-      expect(shells).toHaveLength(1);
-      const shell = shells[0] ?? 0;
-      // Room for the engine to hand the body over, not for the shell to take a copy of it as well.
-      const size = 100 * 1024 * 1024;
-      const limit = vmSizeBytes(shell) + Math.round(2.8 * size);
-      await run('prlimit', ['--pid', String(shell), `--as=${limit}:${limit}`]);
-      const answer = await rejection(
-        session.run(
-          `const [path, size] = args;
-           return window.__QUORVEL_BRIDGE__.invoke('plugin:fs|write_file', new Uint8Array(size),
-             { path: encodeURIComponent(path), options: '{}' });`,
-          join(dataDir, 'big.bin'),
-          size,
-        ),
-      );
-      expect(answer).toBe('the request body is too large to be held in memory');
-      // Still up, and still answering.
-      expect(await invoke(session, 'plugin:path|join', { paths: ['a', 'b'] })).toBe('a/b');
-    } finally {
-      await session.end();
-    }
-  });
+  it.each([
+    // Room for the engine to hand the body over, not for the shell to take a copy of it as well.
+    ['a body too large to copy', 100 * MB, 280 * MB, /^the request body is too large to be held in memory$/],
+    // Room for a small call, not for a thread to read its body on.
+    ['no room for a thread to read the body', 16, 2 * MB, /^the request body could not be received: /],
+  ])(
+    'is answered with an error under an address-space limit, and the shell carries on: %s',
+    async (_name, size, headroom, expected) => {
+      const dataDir = tempDir('address-limit');
+      const session = await open(dataDir);
+      try {
+        const { shells } = await shellProcessesOf(dataDir);
+        expect(shells).toHaveLength(1);
+        const shell = String(shells[0] ?? 0);
+        const limit = vmSizeBytes(Number(shell)) + headroom;
+        await run('prlimit', ['--pid', shell, `--as=${limit}:`]);
+        const answer = await rejection(
+          session.run(
+            `const [path, size] = args;
+             return window.__QUORVEL_BRIDGE__.invoke('plugin:fs|write_file', new Uint8Array(size),
+               { path: encodeURIComponent(path), options: '{}' });`,
+            join(dataDir, 'big.bin'),
+            size,
+          ),
+        );
+        expect(answer).toMatch(expected);
+        // Still up, and answering once memory is to be had again.
+        await run('prlimit', ['--pid', shell, '--as=unlimited:']);
+        expect(await invoke(session, 'plugin:path|join', { paths: ['a', 'b'] })).toBe('a/b');
+      } finally {
+        await session.end();
+      }
+    },
+  );
 });
