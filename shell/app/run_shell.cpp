@@ -30,6 +30,7 @@
 #include "safe_files.h"
 #include "scope.h"
 #include "shell_files.h"
+#include "storage_watch.h"
 
 #if QUORVEL_TEST_SEAMS
 #include <fstream>
@@ -220,7 +221,14 @@ void save_download(NativeServices& native, const FileScope& scope, const Notify&
   host_config.app_id = context.config.identifier;
   host_config.app_name = context.config.product_name;
   host_config.version = context.config.version;
-  host_config.data_dir = data_problem ? std::string() : data_dir.string();
+  // Without a usable data folder the web view keeps the page's data in a private folder for this
+  // run, removed at the end; what the data folder holds stays as it is.
+  const std::optional<std::filesystem::path> private_data = data_problem ? make_private_data_folder() : std::nullopt;
+  // The engine's sandbox also lends the page's processes folders below the user's data folder (their
+  // fonts, for one), and cannot start when that folder is broken: for this run the private folder
+  // stands in for it, for the engine and every process it starts. Nothing has read it yet.
+  if (private_data) setenv("XDG_DATA_HOME", private_data->c_str(), 1);
+  host_config.data_dir = data_problem ? (private_data ? private_data->string() : std::string()) : data_dir.string();
   host_config.start_notices = std::move(start_notices);
   host_config.window.label = window.label;
   host_config.window.title = window.title;
@@ -276,9 +284,40 @@ void save_download(NativeServices& native, const FileScope& scope, const Notify&
 #endif
   bridge = std::make_unique<Bridge>(context, scope, *native, key);
 
-  // 5. The event loop, until the window is closed; then the writes still running may finish.
+  // 5. While the editor is open, the data folder is checked now and then: the engine never tells
+  //    the page that its storage could not be written (storage_watch.h).
+  StorageWatch watch(data_dir);
+  bool probing = false;
+  if (!data_problem) {
+    platform::repeat_on_main(
+        StorageWatch::kProbeEverySeconds, [&watch, &probing, &host, notify, log = switches.event_log] {
+          if (probing) return;
+          auto problem = std::make_shared<std::optional<std::string>>();
+          try {
+            platform::run_in_background([folder = watch.folder(), problem] { *problem = data_folder_problem(folder); },
+                                        [&watch, &probing, &host, notify, log, problem] {
+                                          probing = false;
+                                          record_event(log, "check", problem->value_or("ok"));
+                                          const auto notice = watch.on_probe(*problem);
+                                          if (!notice) return;
+                                          // Back to normal: what the page holds is written once more.
+                                          if (!*problem) host.store_page_again();
+                                          notify(*notice);
+                                        });
+            probing = true;
+          } catch (const std::system_error&) {
+            // No thread to be had just now: the next tick tries again.
+          }
+        });
+  }
+
+  // 6. The event loop, until the window is closed; then the writes still running may finish.
   const int exit_code = host.run();
   pending_writes().finish(kPendingWritesLimit);
+  if (private_data) {
+    std::error_code ignored;
+    std::filesystem::remove_all(*private_data, ignored);
+  }
   std::fflush(stdout);
   std::exit(exit_code);
 }

@@ -11,9 +11,10 @@
 //                           path may name a folder whose name is not UTF-8
 //   --fail-context[=TEXT]   make building the application context fail
 //   --fail-thread           make creating the start-up thread fail
-//   --event-log=FILE        append "notice<TAB>text" for every message the shell shows the user
-//                           and "open<TAB>address" for every link it would hand to the desktop's
-//                           browser (which it then does not do)
+//   --event-log=FILE        append "notice<TAB>text" for every message the shell shows the user,
+//                           "open<TAB>address" for every link it would hand to the desktop's
+//                           browser (which it then does not do), and "check<TAB>ok" or
+//                           "check<TAB>reason" for every check of the data folder
 #include <cstdio>
 #include <cstdlib>
 #include <string>

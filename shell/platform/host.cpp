@@ -13,6 +13,7 @@
 #include <exception>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <thread>
 #include <utility>
 #include <variant>
@@ -205,18 +206,24 @@ void Host::Impl::on_bridge_request(WebKitURISchemeRequest* request, gpointer sel
       return;
     }
     auto shared_call = std::make_shared<BridgeCall>(std::move(call));
-    run_in_background(
-        [shared_call, stream = body.get()] {
-          auto read = read_body(stream);
-          if (read.index() == 0)
-            shared_call->body = std::get<0>(std::move(read));
-          else
-            shared_call->body_error = std::get<1>(std::move(read));
-        },
-        [impl, shared_call, body, pending]() mutable {
-          // `body` keeps the stream alive until here, and lets it go on the main thread.
-          guarded("handling a bridge call", [&] { impl->config.handle_bridge(std::move(*shared_call), pending); });
-        });
+    // Short of memory, no thread may be had: the call is answered all the same.
+    try {
+      run_in_background(
+          [shared_call, stream = body.get()] {
+            auto read = read_body(stream);
+            if (read.index() == 0)
+              shared_call->body = std::get<0>(std::move(read));
+            else
+              shared_call->body_error = std::get<1>(std::move(read));
+          },
+          [impl, shared_call, body, pending]() mutable {
+            // `body` keeps the stream alive until here, and lets it go on the main thread.
+            guarded("handling a bridge call", [&] { impl->config.handle_bridge(std::move(*shared_call), pending); });
+          });
+    } catch (const std::system_error& e) {
+      shared_call->body_error = std::string("the request body could not be received: ") + e.what();
+      impl->config.handle_bridge(std::move(*shared_call), pending);
+    }
   });
 }
 
@@ -415,8 +422,7 @@ void Host::Impl::install_schemes() {
 std::string Host::Impl::create_window() {
   const std::string cache_dir = join_path(g_get_user_cache_dir(), config.app_id);
   download_dir = join_path(cache_dir.c_str(), "downloads");
-  // Without a usable data folder the page's storage lives in memory for this run only (the user
-  // has been told); a folder that cannot be created would also keep the sandbox from starting.
+  // Without any data folder the page's storage lives in memory for this run only.
   auto data_manager = adopt(config.data_dir.empty()
                                 ? webkit_website_data_manager_new_ephemeral()
                                 : webkit_website_data_manager_new("base-data-directory", config.data_dir.c_str(),
@@ -425,9 +431,7 @@ std::string Host::Impl::create_window() {
   context = adopt(webkit_web_context_new_with_website_data_manager(data_manager.get()));
   if (!context) return "the web view's context could not be created";
   // The page's processes run in the engine's sandbox (bubblewrap): they see only what they need.
-  // The sandbox is set up from folders below the user's data folder and cannot start when those
-  // are broken; without a usable data folder the page then runs outside it rather than not at all.
-  webkit_web_context_set_sandbox_enabled(context.get(), config.data_dir.empty() ? FALSE : TRUE);
+  webkit_web_context_set_sandbox_enabled(context.get(), TRUE);
   g_signal_connect(context.get(), "download-started", G_CALLBACK(on_download_started), this);
 #if QUORVEL_TEST_SEAMS
   if (seams.automation) {
@@ -515,6 +519,30 @@ int Host::run() {
     return 101;
   }
   return run_main_loop();
+}
+
+// Every item is removed and set again, so the engine writes each one anew even though its value
+// has not changed.
+constexpr const char* kStoreAgainScript = R"JS((function () {
+  try {
+    const items = [];
+    for (let i = 0; i < localStorage.length; i++) {
+      const key = localStorage.key(i);
+      if (key !== null) items.push([key, localStorage.getItem(key)]);
+    }
+    for (const [key, value] of items) {
+      if (value === null) continue;
+      localStorage.removeItem(key);
+      localStorage.setItem(key, value);
+    }
+  } catch (_e) {}
+  return true;
+})())JS";
+
+void Host::store_page_again() {
+  if (!impl_->window_open || impl_->closing || !impl_->view) return;
+  webkit_web_view_evaluate_javascript(impl_->view.get(), kStoreAgainScript, -1, nullptr, nullptr, nullptr, nullptr,
+                                      nullptr);
 }
 
 WindowRef* Host::window() const noexcept { return impl_->window_open ? &impl_->window_ref : nullptr; }

@@ -5,6 +5,7 @@
 #include <thread>
 #include <utility>
 
+#include "gobject_ptr.h"
 #include "platform.h"
 
 namespace quorvel::platform {
@@ -50,12 +51,30 @@ void run_in_background(std::function<void()> work, std::function<void()> done) {
   }).detach();
 }
 
+void repeat_on_main(unsigned seconds, std::function<void()> work) {
+  auto boxed = std::make_unique<std::function<void()>>(std::move(work));
+  g_timeout_add_seconds_full(
+      G_PRIORITY_DEFAULT, seconds,
+      [](gpointer data) -> gboolean {
+        guarded("work on the main thread", [&] { (*static_cast<std::function<void()>*>(data))(); });
+        return G_SOURCE_CONTINUE;
+      },
+      boxed.release(),
+      [](gpointer data) { std::unique_ptr<std::function<void()>>(static_cast<std::function<void()>*>(data)); });
+}
+
 std::string downloads_dir() {
   const char* dir = g_get_user_special_dir(G_USER_DIRECTORY_DOWNLOAD);
   return dir != nullptr ? dir : "";
 }
 
-std::string user_data_dir() { return g_get_user_data_dir(); }
+std::string user_data_dir() {
+  // Read afresh, as GLib would at its first call: GLib keeps its first answer for the process's life.
+  const char* set = g_getenv("XDG_DATA_HOME");
+  if (set != nullptr && g_path_is_absolute(set)) return set;
+  GCharPtr fallback(g_build_filename(g_get_home_dir(), ".local", "share", nullptr));
+  return fallback.get();
+}
 
 void open_with_default_handler(const std::string& uri) {
   // No handler, or one that fails, leaves nothing to do: the page stays as it is.

@@ -102,6 +102,10 @@ class Host {
   // The main window while it exists, else null.
   WindowRef* window() const noexcept;
 
+  // Writes the page's local storage to the disk once more, every item as it stands in the page
+  // (after a time in which the engine's writes failed). Main thread; nothing without a page.
+  void store_page_again();
+
  private:
   struct Impl;
   std::unique_ptr<Impl> impl_;
@@ -110,8 +114,12 @@ class Host {
 // Queues work for the main thread; safe to call from any thread.
 void post_to_main(std::function<void()> work);
 
-// Runs work on a worker thread and then `done` on the main thread.
+// Runs work on a worker thread and then `done` on the main thread. Throws std::system_error
+// when no thread can be started.
 void run_in_background(std::function<void()> work, std::function<void()> done);
+
+// Runs `work` on the main thread every `seconds` while the event loop runs.
+void repeat_on_main(unsigned seconds, std::function<void()> work);
 
 // The user's Downloads folder (empty when the system knows none) and data folder.
 std::string downloads_dir();

@@ -38,10 +38,20 @@ std::optional<std::string> data_folder_problem(const fs::path& folder) {
   return std::nullopt;
 }
 
+std::optional<fs::path> make_private_data_folder() {
+  std::error_code error;
+  const fs::path base = fs::temp_directory_path(error);
+  if (error) return std::nullopt;
+  std::string name = (base / "quorvel-data-XXXXXX").string();
+  if (::mkdtemp(name.data()) == nullptr) return std::nullopt;
+  return fs::path(name);
+}
+
 std::string data_folder_notice(const fs::path& folder, std::string_view problem) {
   return "Quorvel cannot keep its data in this folder:\n" + folder.string() + "\n(" + std::string(problem) +
          ")\n\nThe editor opens, but the auto-saved card, the settings and the saved-cards library will not be "
-         "kept after it closes. Make the folder writable and start Quorvel again.";
+         "kept after it closes. What Quorvel kept there earlier is left untouched on the disk. Make the folder "
+         "writable and start Quorvel again.";
 }
 
 std::string download_file_name(std::string_view suggested) {

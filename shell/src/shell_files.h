@@ -14,6 +14,11 @@ namespace quorvel {
 // file, removed again). Nothing when the folder is usable, else why it is not.
 std::optional<std::string> data_folder_problem(const std::filesystem::path& folder);
 
+// A new folder of this process's own (mode 0700) below the system's temporary folder, for the web
+// view's data in a run whose data folder cannot be used: the page's processes stay in their
+// sandbox, which needs a data folder that exists. Nothing when none can be made.
+std::optional<std::filesystem::path> make_private_data_folder();
+
 // What the user is told when the data folder cannot be used.
 std::string data_folder_notice(const std::filesystem::path& folder, std::string_view problem);
 

@@ -47,6 +47,20 @@ TEST(DataFolder, ThatCannotBeMadeIsReportedWithItsPath) {
     const std::string notice = data_folder_notice(folder, *problem);
     EXPECT_NE(notice.find(folder.string()), std::string::npos);
     EXPECT_NE(notice.find(*problem), std::string::npos);
+    EXPECT_NE(notice.find("left untouched on the disk"), std::string::npos);
+  }
+}
+
+TEST(DataFolder, APrivateOneIsMadeAnewForEachRunAndKeptToThisUser) {
+  const auto first = make_private_data_folder();
+  const auto second = make_private_data_folder();
+  ASSERT_TRUE(first && second);
+  EXPECT_NE(*first, *second);
+  for (const auto& folder : {*first, *second}) {
+    EXPECT_TRUE(fs::is_directory(folder));
+    EXPECT_EQ(fs::status(folder).permissions(), fs::perms::owner_all);
+    EXPECT_EQ(data_folder_problem(folder), std::nullopt);
+    fs::remove_all(folder);
   }
 }
 

@@ -1,13 +1,14 @@
 // Desktop shell figures: start-up from exec to the page's load event, resident memory after
-// load, and executable sizes. Needs a build (scripts/build.sh) and a display; without DISPLAY it
+// load, the round trip of small bridge calls while a large file is written, and executable sizes. Needs a build (scripts/build.sh) and a display; without DISPLAY it
 // re-runs itself under xvfb-run.
 //
 //   node tests/bench/shell.mjs [--runs=N] [--json]
 //
 // Uses build/shell/quorvel-test-shell --report-load (it prints the load time stamp); the
-// product executable runs the same code without that switch.
+// product executable runs the same code without that switch. The large write is driven through
+// WebKitWebDriver.
 import { spawn, spawnSync } from 'node:child_process';
-import { mkdtempSync, readdirSync, readFileSync, rmSync, statSync } from 'node:fs';
+import { mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync, statSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { dirname, join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
@@ -124,11 +125,79 @@ const figures = {
   testExecutableBytes: size(testShell),
 };
 
+// Round trips of small calls while a large file is written through the bridge: a path join sent
+// every 20 ms from the page, timed from the page, and the largest gap between the page's own timer
+// ticks in the same span (a long gap there means the page's own thread was busy, not the shell).
+async function roundTripDuringLargeWrite(megabytes) {
+  const { runnerImport } = await import('vite');
+  const { module: webdriver } = await runnerImport(join(root, 'tests/desktop/webdriver.ts'));
+  const dataDir = mkdtempSync(join(tmpdir(), 'quorvel-bench-write-'));
+  const outDir = join(dataDir, 'out');
+  mkdirSync(outDir);
+  const driver = await webdriver.Driver.start();
+  try {
+    const session = await driver.session(testShell, ['--automation', `--data-dir=${dataDir}`, `--dialog-answer=${outDir}`]);
+    try {
+      await session.run(`while (document.readyState !== 'complete') await new Promise((r) => setTimeout(r, 20));`);
+      return await session.run(
+        `const [folder, size] = args;
+         const bridge = window.__QUORVEL_BRIDGE__;
+         await bridge.invoke('plugin:dialog|open', { options: { directory: true, multiple: false } });
+         const quiet = [];
+         for (let i = 0; i < 20; i++) {
+           const t = performance.now();
+           await bridge.invoke('plugin:path|join', { paths: ['a', 'b'] });
+           quiet.push(performance.now() - t);
+         }
+         let writing = true;
+         let lastTick = performance.now();
+         let longestTickGap = 0;
+         const ticker = setInterval(() => {
+           const now = performance.now();
+           longestTickGap = Math.max(longestTickGap, now - lastTick);
+           lastTick = now;
+         }, 10);
+         const started = performance.now();
+         const write = bridge.invoke('plugin:fs|write_file', new Uint8Array(size).fill(7),
+           { path: encodeURIComponent(folder + '/large.bin'), options: '{}' }).finally(() => { writing = false; });
+         const during = [];
+         while (writing) {
+           const t = performance.now();
+           await bridge.invoke('plugin:path|join', { paths: ['a', 'b'] });
+           during.push(performance.now() - t);
+           await new Promise((r) => setTimeout(r, 20));
+         }
+         await write;
+         const writeMs = performance.now() - started;
+         clearInterval(ticker);
+         return { quiet, during, writeMs, longestTickGap };`,
+        outDir,
+        megabytes * 1024 * 1024,
+      );
+    } finally {
+      await session.end();
+    }
+  } finally {
+    await driver.stop();
+    rmSync(dataDir, { recursive: true, force: true });
+  }
+}
+const largeWriteMb = 300;
+const during = await roundTripDuringLargeWrite(largeWriteMb);
+figures.largeWriteMb = largeWriteMb;
+figures.largeWriteMs = Math.round(during.writeMs);
+figures.roundTripQuietMsMedian = Number(median(during.quiet).toFixed(1));
+figures.roundTripDuringWriteMsMedian = Number(median(during.during).toFixed(1));
+figures.roundTripDuringWriteMsMax = Math.round(Math.max(...during.during));
+figures.roundTripsDuringWrite = during.during.length;
+figures.pageTimerLongestGapMs = Math.round(during.longestTickGap);
+
 if (asJson) {
   console.log(JSON.stringify(figures));
 } else {
   console.log(`desktop shell, ${runs} runs under Xvfb (after one warm-up run)`);
   console.log(`  start-up, exec to page load event: median ${figures.startToLoadMsMedian} ms (min ${figures.startToLoadMsMin} ms)`);
   console.log(`  resident memory after load: shell ${(figures.shellRssKbMedian / 1024).toFixed(1)} MiB, with web view processes ${(figures.shellWithWebProcessesRssKbMedian / 1024).toFixed(1)} MiB`);
+  console.log(`  round trip of a small call: idle median ${figures.roundTripQuietMsMedian} ms; during a ${largeWriteMb} MB write (${figures.largeWriteMs} ms) median ${figures.roundTripDuringWriteMsMedian} ms, max ${figures.roundTripDuringWriteMsMax} ms over ${figures.roundTripsDuringWrite} calls; longest gap of the page's own 10 ms timer ${figures.pageTimerLongestGapMs} ms`);
   console.log(`  executable size: quorvel ${figures.productExecutableBytes ?? '(not built)'} B, quorvel-test-shell ${figures.testExecutableBytes ?? '(not built)'} B`);
 }

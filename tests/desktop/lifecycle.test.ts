@@ -2,7 +2,20 @@
 // closing the window right after a change, links to outside sites, downloads the page starts, and
 // the start page's addresses.
 import { execFile } from 'node:child_process';
-import { existsSync, linkSync, mkdirSync, readFileSync, readdirSync, statSync, writeFileSync } from 'node:fs';
+import {
+  closeSync,
+  existsSync,
+  linkSync,
+  mkdirSync,
+  openSync,
+  readFileSync,
+  readdirSync,
+  readlinkSync,
+  rmSync,
+  statSync,
+  writeFileSync,
+  writeSync,
+} from 'node:fs';
 import { dirname, join } from 'node:path';
 import { promisify } from 'node:util';
 import { describe, expect, it } from 'vitest';
@@ -12,6 +25,7 @@ import {
   closeWindow,
   eventLog,
   findWindows,
+  folderChecks,
   launch,
   pressKey,
   running,
@@ -57,18 +71,24 @@ function filesBelow(dir: string): string[] {
   });
 }
 
-// The auto-save record as the web view's local storage holds it on disk (read after the program
-// ended, so nothing the next start writes can hide what the last run left).
-async function storedAutosave(dataDir: string): Promise<unknown> {
+// A local-storage item as the web view holds it on disk (read after the program ended, so nothing
+// the next start writes can hide what the last run left).
+async function storedItem(dataDir: string, key: string): Promise<string | undefined> {
   for (const file of filesBelow(appDataDir(dataDir)).filter((f) => /\.(sqlite3|localstorage)$/.test(f))) {
     const { stdout } = await run('sqlite3', [
       '-readonly',
       file,
-      "SELECT hex(value) FROM ItemTable WHERE key = 'character-card-editor-state';",
+      `SELECT hex(value) FROM ItemTable WHERE key = '${key}';`,
     ]).catch(() => ({ stdout: '' }));
-    if (stdout.trim() !== '') return JSON.parse(Buffer.from(stdout.trim(), 'hex').toString('utf16le'));
+    if (stdout.trim() !== '') return Buffer.from(stdout.trim(), 'hex').toString('utf16le');
   }
   return undefined;
+}
+
+// The auto-save record as stored on disk.
+async function storedAutosave(dataDir: string): Promise<unknown> {
+  const text = await storedItem(dataDir, 'character-card-editor-state');
+  return text === undefined ? undefined : JSON.parse(text);
 }
 
 describe('an unusable data folder', () => {
@@ -86,6 +106,15 @@ describe('an unusable data folder', () => {
       const notices = eventLog(log).filter(([kind]) => kind === 'notice');
       expect(notices).toHaveLength(1);
       expect(notices[0]?.[1]).toContain(appDataDir(dataDir));
+      expect(notices[0]?.[1]).toContain('left untouched on the disk');
+      expect(readFileSync(join(dataDir, blocked), 'utf8')).toBe('in the way');
+      // The page's process still runs in the engine's sandbox: a mount namespace of its own.
+      const shells = await shellProcessesOf(dataDir);
+      const webProcesses = await webProcessesOf(dataDir);
+      expect(shells).toHaveLength(1);
+      expect(webProcesses.length).toBeGreaterThan(0);
+      const mounts = (pid: number): string => readlinkSync(`/proc/${pid}/ns/mnt`);
+      for (const pid of webProcesses) expect(mounts(pid)).not.toBe(mounts(shells[0] ?? 0));
       await waitForTitled('QuorvelEditor');
       // The page still works for this run: its storage lives in memory.
       expect(await session.execute(`localStorage.setItem('e2e', 'x'); return localStorage.getItem('e2e');`)).toBe('x');
@@ -103,6 +132,60 @@ describe('an unusable data folder', () => {
       expect(eventLog(log)).toEqual([]);
     } finally {
       await session.end();
+    }
+  });
+});
+
+describe('a disk that fills while the editor runs', () => {
+  // Root may mount: the data folder gets a small file system of its own, which the test fills.
+  async function fill(folder: string): Promise<string> {
+    const file = join(folder, 'filler');
+    const chunk = Buffer.alloc(64 * 1024, 1);
+    const fd = openSync(file, 'w');
+    try {
+      for (;;) writeSync(fd, chunk);
+    } catch (error) {
+      if ((error as NodeJS.ErrnoException).code !== 'ENOSPC') throw error;
+    } finally {
+      closeSync(fd);
+    }
+    return file;
+  }
+
+  it('is told once in a native box naming the folder, and its recovery too; a change made meanwhile is kept', async () => {
+    const dataDir = tempDir('full-disk');
+    const log = join(dataDir, 'events.log');
+    const mounted = join(dataDir, 'data');
+    mkdirSync(mounted);
+    await run('mount', ['-t', 'tmpfs', '-o', 'size=8m', 'tmpfs', mounted]);
+    try {
+      const notices = (): string[] => eventLog(log).filter(([kind]) => kind === 'notice').map(([, text]) => text);
+      const session = await open(dataDir, [], [`--event-log=${log}`]);
+      try {
+        expect(await session.execute(editorShown)).toBe(true);
+        const filler = await fill(mounted);
+        const failing = await until('the notice of the full disk', () => notices()[0]);
+        expect(failing).toContain(appDataDir(dataDir));
+        expect(failing).toMatch(/No space left on device.*Your changes are not being kept/);
+        // A change while the disk is full: the engine tries to write it and fails, well within
+        // two further checks of the folder, and does not try again by itself.
+        await session.execute(`localStorage.setItem('e2e-while-full', 'kept');`);
+        const checked = folderChecks(log).length;
+        await until('two more checks of the full folder', () => (folderChecks(log).length >= checked + 2 ? true : undefined), 30_000);
+        expect(await storedItem(dataDir, 'e2e-while-full')).toBeUndefined();
+        rmSync(filler);
+        const recovered = await until('the notice of the recovery', () => notices()[1]);
+        expect(recovered).toContain(appDataDir(dataDir));
+        expect(recovered).toContain('Your changes are being kept again.');
+        expect(notices()).toHaveLength(2);
+      } finally {
+        await session.end();
+      }
+      expect(await until('the change made while the disk was full', () => storedItem(dataDir, 'e2e-while-full'))).toBe(
+        'kept',
+      );
+    } finally {
+      await run('umount', ['-l', mounted]);
     }
   });
 });

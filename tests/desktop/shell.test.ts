@@ -1,7 +1,9 @@
 // End-to-end tests of the desktop build: the real shell (quorvel-test-shell, the product's code
 // with automation and pre-answered dialogs) under Xvfb, driven through WebKitWebDriver.
+import { execFile } from 'node:child_process';
 import { existsSync, mkdirSync, readFileSync, rmSync } from 'node:fs';
 import { dirname, join } from 'node:path';
+import { promisify } from 'node:util';
 import { describe, expect, it } from 'vitest';
 
 import {
@@ -9,6 +11,7 @@ import {
   closeWindow,
   launch,
   pressKey,
+  shellProcessesOf,
   typeText,
   tempDir,
   waitForTitled,
@@ -19,6 +22,7 @@ import { rejection, useShellSessions } from './session';
 import type { Session } from './webdriver';
 
 const { open } = useShellSessions();
+const run = promisify(execFile);
 
 // Calls a shell command through the page's bridge object; rejects with the error text.
 function invoke<T>(session: Session, command: string, payload?: unknown, headers?: Record<string, string>): Promise<T> {
@@ -338,4 +342,45 @@ describe('the process', () => {
     expect(lines).toHaveLength(1);
     expect(lines[0]).toMatch(message);
   });
+});
+
+describe('a call whose body the shell cannot hold', () => {
+  const vmSizeBytes = (pid: number): number =>
+    Number(/^VmSize:\s+(\d+) kB/m.exec(readFileSync(`/proc/${pid}/status`, 'utf8'))?.[1]) * 1024;
+  const MB = 1024 * 1024;
+
+  it.each([
+    // Room for the engine to hand the body over, not for the shell to take a copy of it as well.
+    ['a body too large to copy', 100 * MB, 280 * MB, /^the request body is too large to be held in memory$/],
+    // Room for a small call, not for a thread to read its body on.
+    ['no room for a thread to read the body', 16, 2 * MB, /^the request body could not be received: /],
+  ])(
+    'is answered with an error under an address-space limit, and the shell carries on: %s',
+    async (_name, size, headroom, expected) => {
+      const dataDir = tempDir('address-limit');
+      const session = await open(dataDir);
+      try {
+        const shells = await shellProcessesOf(dataDir);
+        expect(shells).toHaveLength(1);
+        const shell = String(shells[0] ?? 0);
+        const limit = vmSizeBytes(Number(shell)) + headroom;
+        await run('prlimit', ['--pid', shell, `--as=${limit}:`]);
+        const answer = await rejection(
+          session.run(
+            `const [path, size] = args;
+             return window.__QUORVEL_BRIDGE__.invoke('plugin:fs|write_file', new Uint8Array(size),
+               { path: encodeURIComponent(path), options: '{}' });`,
+            join(dataDir, 'big.bin'),
+            size,
+          ),
+        );
+        expect(answer).toMatch(expected);
+        // Still up, and answering once memory is to be had again.
+        await run('prlimit', ['--pid', shell, '--as=unlimited:']);
+        expect(await invoke(session, 'plugin:path|join', { paths: ['a', 'b'] })).toBe('a/b');
+      } finally {
+        await session.end();
+      }
+    },
+  );
 });

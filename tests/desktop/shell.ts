@@ -217,8 +217,7 @@ export async function webProcessesOf(dataDir: string): Promise<number[]> {
   return rows.filter((row) => below.has(row.pid) && row.comm.startsWith('WebKitWebProces')).map((row) => row.pid);
 }
 
-// Lines of the test executable's --event-log file: [kind, text] pairs.
-export function eventLog(file: string): [string, string][] {
+function eventLines(file: string): [string, string][] {
   if (!existsSync(file)) return [];
   return readFileSync(file, 'utf8')
     .split('\n')
@@ -227,4 +226,17 @@ export function eventLog(file: string): [string, string][] {
       const tab = line.indexOf('\t');
       return [line.slice(0, tab), line.slice(tab + 1)];
     });
+}
+
+// What the user would have seen, from the test executable's --event-log file: [kind, text] pairs
+// of the notices shown and the addresses handed to the desktop's browser.
+export function eventLog(file: string): [string, string][] {
+  return eventLines(file).filter(([kind]) => kind !== 'check');
+}
+
+// The outcomes of the shell's checks of its data folder so far: "ok" or the reason it failed.
+export function folderChecks(file: string): string[] {
+  return eventLines(file)
+    .filter(([kind]) => kind === 'check')
+    .map(([, text]) => text);
 }
