@@ -16,6 +16,8 @@ import { build, preview } from 'vite';
 import { defineBenchmark } from '../registry.mjs';
 
 const KEYSTROKES = 40;
+/** Drawing 500 open entries takes as long as the machine needs: waits here never give up. */
+const NO_LIMIT = 0;
 const CONFIG = fileURLToPath(new URL('../../../vite.config.ts', import.meta.url));
 
 /** The stored working state and settings for the big V3 card; returns the card's JSON size. */
@@ -87,7 +89,7 @@ async function installTimer(page) {
 }
 
 async function typeInto(page, locator) {
-  await locator.click();
+  await locator.click({ timeout: NO_LIMIT });
   await page.keyboard.press('End');
   await page.evaluate(() => (window.keyPaint = []));
   for (let i = 0; i < KEYSTROKES; i++) {
@@ -101,9 +103,9 @@ async function typeInto(page, locator) {
 async function measure(page, url, label, log) {
   await page.goto(url + '/__blank').catch(() => page.goto(url + '/'));
   const bytes = await storeBigCard(page);
-  await page.goto(url + '/');
-  await page.getByTestId('lorebook-header').waitFor();
-  await page.getByTestId('portrait-loading').waitFor({ state: 'detached' });
+  await page.goto(url + '/', { timeout: NO_LIMIT });
+  await page.getByTestId('lorebook-header').waitFor({ timeout: NO_LIMIT });
+  await page.getByTestId('portrait-loading').waitFor({ state: 'detached', timeout: NO_LIMIT });
   await installTimer(page);
   const rows = [];
   const time = async (name, locator) => {
@@ -113,8 +115,8 @@ async function measure(page, url, label, log) {
   };
   await time('name, lorebook closed', page.getByTestId('character-name'));
   await time('description (100 kB), lorebook closed', page.getByTestId('character-description'));
-  await page.getByTestId('lorebook-header').click();
-  await page.getByTestId('entry-content').nth(499).waitFor();
+  await page.getByTestId('lorebook-header').click({ timeout: NO_LIMIT });
+  await page.getByTestId('entry-content').nth(499).waitFor({ timeout: NO_LIMIT });
   await time('name, 500 entries open', page.getByTestId('character-name'));
   await time('description (100 kB), 500 entries open', page.getByTestId('character-description'));
   await time('lorebook entry 250 content', page.getByTestId('entry-content').nth(249));
