@@ -46,11 +46,17 @@ export function GreyTag({ children }: { children: ReactNode }): React.JSX.Elemen
   return <span className="ml-1 text-xs font-normal text-gray-500">{children}</span>;
 }
 
-/** A plain caption in the look of `FieldLabel`, with an optional help line under it. */
-export function Caption({ children, help }: { children: ReactNode; help?: ReactNode }): React.JSX.Element {
+/**
+ * A plain caption in the look of `FieldLabel`, with an optional help line under it; given the
+ * control's id, it is that control's label.
+ */
+export function Caption({ children, help, htmlFor }: { children: ReactNode; help?: ReactNode; htmlFor?: string }): React.JSX.Element {
+  const Text = htmlFor === undefined ? 'div' : 'label';
   return (
     <>
-      <div className="mb-1 block text-sm font-medium text-gray-300">{children}</div>
+      <Text htmlFor={htmlFor} className="mb-1 block text-sm font-medium text-gray-300">
+        {children}
+      </Text>
       {help !== undefined && <p className="mb-2 text-xs text-gray-500">{help}</p>}
     </>
   );
