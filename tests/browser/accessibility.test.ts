@@ -59,6 +59,15 @@ async function seriousFindings(page: Page): Promise<Finding[]> {
   });
 }
 
+const JANITOR = { janitorMode: true, theme: 'janitor' };
+const BIO_CARD = {
+  cardData: {
+    name: 'Mira',
+    personality: '<h2>Mira</h2>\n<p>A <b>ranger</b> of the <a href="https://example.org">old forest</a>.</p>\n<img src="https://example.org/m.png">',
+  },
+  version: 'v1',
+};
+
 const LORE_CARD = {
   cardData: {
     name: 'Mira',
@@ -76,7 +85,24 @@ const LORE_CARD = {
 
 describe('accessibility of the main views', () => {
   it.each<[string, Record<string, unknown>, unknown, (page: Page) => Promise<void>]>([
-    ['JanitorAI mode with the bio editor', { janitorMode: true, theme: 'janitor' }, undefined, async () => undefined],
+    ['JanitorAI mode with the bio editor', JANITOR, BIO_CARD, async () => undefined],
+    [
+      'JanitorAI mode with the bio code beside its preview',
+      JANITOR,
+      BIO_CARD,
+      async (page) => {
+        await page.getByTestId('tab-code').click();
+        await page.getByTestId('view-both').click();
+      },
+    ],
+    [
+      'JanitorAI mode with the bio builder',
+      JANITOR,
+      BIO_CARD,
+      async (page) => {
+        await page.getByTestId('tab-builder').click();
+      },
+    ],
     [
       'V3 with lorebook entries and assets open',
       { janitorMode: false, allowOtherFormats: true, formatVersion: 'v3', theme: 'default' },
