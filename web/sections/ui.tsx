@@ -107,14 +107,15 @@ export function TextInput({
   const [unfinished, setUnfinished] = useState(false);
   const box = useRef<HTMLInputElement>(null);
   const typed = useRef<TypedText | undefined>(undefined);
+  // After each draw: when the box now holds another text of the typed length, the caret goes back.
   useLayoutEffect(() => {
     const last = typed.current;
     typed.current = undefined;
     const input = box.current;
-    if (last && input && input.type === 'text' && value !== last.text && value.length === last.text.length) {
+    if (last && input && input.value !== last.text && input.value.length === last.text.length) {
       input.setSelectionRange(last.start, last.end);
     }
-  }, [value]);
+  });
   return (
     <input
       ref={box}
