@@ -13,6 +13,7 @@ import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { build, preview } from 'vite';
+import { blankPage } from '../blankPage.mjs';
 import { defineBenchmark } from '../registry.mjs';
 
 const KEYSTROKES = 40;
@@ -101,11 +102,13 @@ async function typeInto(page, locator) {
 }
 
 async function measure(page, url, label, log) {
-  await page.goto(url + '/__blank').catch(() => page.goto(url + '/'));
+  await page.goto(url + '/__blank', { timeout: NO_LIMIT });
   const bytes = await storeBigCard(page);
   await page.goto(url + '/', { timeout: NO_LIMIT });
   await page.getByTestId('lorebook-header').waitFor({ timeout: NO_LIMIT });
   await page.getByTestId('portrait-loading').waitFor({ state: 'detached', timeout: NO_LIMIT });
+  const count = await page.getByTestId('lorebook-count').textContent();
+  if (count !== '500 entries') throw new Error(`the editor opened without the stored lorebook (${count ?? 'no book'})`);
   await installTimer(page);
   const rows = [];
   const time = async (name, locator) => {
@@ -134,6 +137,7 @@ defineBenchmark({
       await build({ configFile: CONFIG, logLevel: 'error', build: { outDir, emptyOutDir: true } });
       const server = await preview({
         configFile: CONFIG,
+        plugins: [blankPage],
         logLevel: 'error',
         build: { outDir },
         preview: { port: 0, host: '127.0.0.1', strictPort: false },
