@@ -13,6 +13,7 @@ import { readdir } from 'node:fs/promises';
 import { fileURLToPath, pathToFileURL } from 'node:url';
 import { createServer } from 'vite';
 import { launchChromium } from '../chromium.mjs';
+import { blankPage } from './blankPage.mjs';
 import { listBenchmarks } from './registry.mjs';
 
 const here = (p) => fileURLToPath(new URL(p, import.meta.url));
@@ -53,16 +54,6 @@ const PAGE_HELPERS = `
   };
   window.MiB = 1024 * 1024;
 `;
-
-const blankPage = {
-  name: 'quorvel-bench-blank-page',
-  configureServer(server) {
-    server.middlewares.use('/__blank', (_req, res) => {
-      res.setHeader('Content-Type', 'text/html; charset=utf-8');
-      res.end('<!doctype html><html><head><meta charset="utf-8"><title>bench</title></head><body></body></html>');
-    });
-  },
-};
 
 async function loadSuites() {
   const dir = here('./suites/');

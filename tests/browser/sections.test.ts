@@ -236,6 +236,37 @@ describe('card form sections', () => {
     expect(card.character_book).toEqual({ entries: [], scan_depth: -5 });
   });
 
+  it.each([
+    ['entry-priority', 'priority'],
+    ['entry-insertion-order', 'insertion_order'],
+  ])('takes a negative number typed key by key into %s', async (testId, member) => {
+    const stored = JSON.stringify({ cardData: { character_book: { entries: [{ id: 1, priority: 10, insertion_order: 3 }] } } });
+    const { page } = await openEditor({ stored });
+    await page.getByTestId('lorebook-header').click();
+    const box = page.getByTestId(testId);
+    await box.click();
+    await box.press('ControlOrMeta+a');
+    await box.pressSequentially('-5');
+    const entryOf = (c: Record<string, unknown>) => (c.character_book as { entries: Record<string, unknown>[] }).entries[0]!;
+    const card = await savedCard(page, (c) => entryOf(c)[member] === -5);
+    expect(entryOf(card)[member]).toBe(-5);
+    expect(await box.inputValue()).toBe('-5');
+  });
+
+  it('keeps the caret where the user types into an asset extension', async () => {
+    const { page } = await openEditor();
+    await page.getByTestId('add-asset').click();
+    const ext = page.getByTestId('asset-ext');
+    await ext.click();
+    await ext.press('Home');
+    await ext.press('ArrowRight');
+    await ext.pressSequentially('XY');
+    const card = await savedCard(page, (c) => (c.assets as { ext: string }[])[0]?.ext !== 'png');
+    expect((card.assets as { ext: string }[])[0]!.ext).toBe('pxyng');
+    expect(await ext.inputValue()).toBe('pxyng');
+    expect(await ext.evaluate((e: HTMLInputElement) => e.selectionStart)).toBe(3);
+  });
+
   it('opens a stored card of foreign shapes without stopping and keeps those values until edited', async () => {
     const stored =
       '{"cardData":{"name":7,"tags":"solo","character_book":"my notes","creation_date":"soon",' +

@@ -1,4 +1,5 @@
 import { act, fireEvent, render, screen, within } from '@testing-library/react';
+import userEvent from '@testing-library/user-event';
 import { useState } from 'react';
 import { describe, expect, it } from 'vitest';
 import type { AssetRecord, CardLayout } from '../model/card';
@@ -57,6 +58,21 @@ describe('asset extension rule', () => {
 });
 
 describe('assets panel', () => {
+  it('opens and closes from the keyboard, saying whether it is open', async () => {
+    const user = userEvent.setup();
+    show([A('icon')]);
+    const toggle = screen.getByRole('button', { name: 'Assets (V3)' });
+    expect(toggle).toHaveAttribute('aria-expanded', 'false');
+    toggle.focus();
+    await user.keyboard('{Enter}');
+    expect(toggle).toHaveAttribute('aria-expanded', 'true');
+    expect(screen.getByRole('combobox', { name: 'Type' })).toBeInTheDocument();
+    expect(screen.getByRole('textbox', { name: 'URI' })).toBeInTheDocument();
+    await user.keyboard(' ');
+    expect(toggle).toHaveAttribute('aria-expanded', 'false');
+    expect(boxes()).toEqual([]);
+  });
+
   it.each<[CardLayout, boolean]>([
     ['v1', false],
     ['v1x', false],

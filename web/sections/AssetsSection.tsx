@@ -1,7 +1,7 @@
 // The card's media assets (V3 only): icons, backgrounds, user icons, emotion images and other
 // media, each named by a URI.
 
-import { memo, useState } from 'react';
+import { memo, useId, useState } from 'react';
 import { createAsset, type AssetRecord, type CardLayout } from '../model/card';
 import { isJsonObject, type JsonValue } from '../model/json';
 import { FieldLabel } from '../settings/FieldLabel';
@@ -42,6 +42,7 @@ const countText = (n: number): string => `${n} ${n === 1 ? 'asset' : 'assets'}`;
 
 function AssetsSectionView({ assets: held, version, onChange }: AssetsSectionProps): React.JSX.Element | null {
   const [expanded, setExpanded] = useState(false);
+  const idPrefix = useId();
   if (version !== 'v3') return null;
 
   // A value that is no list shows as no assets and stays as held until the user adds one; an
@@ -82,6 +83,8 @@ function AssetsSectionView({ assets: held, version, onChange }: AssetsSectionPro
             assets.map((item, index) => {
               const asset = asObject(item);
               const type = asText(asset.type);
+              const typeId = `${idPrefix}type${index}`;
+              const uriId = `${idPrefix}uri${index}`;
               return (
                 <div key={index} data-testid="asset" className="space-y-3 rounded-lg border border-gray-700 bg-gray-900 p-3">
                   <div className="flex items-center justify-between">
@@ -96,8 +99,9 @@ function AssetsSectionView({ assets: held, version, onChange }: AssetsSectionPro
                   </div>
                   <div className={TWO_COLUMNS}>
                     <div>
-                      <FieldLabel>Type</FieldLabel>
+                      <FieldLabel htmlFor={typeId}>Type</FieldLabel>
                       <select
+                        id={typeId}
                         value={TYPE_OPTIONS.some((o) => o.value === type) ? type : 'icon'}
                         onChange={(e) => setMember(index, 'type', e.target.value)}
                         data-testid="asset-type"
@@ -119,8 +123,9 @@ function AssetsSectionView({ assets: held, version, onChange }: AssetsSectionPro
                     />
                   </div>
                   <div>
-                    <FieldLabel>URI</FieldLabel>
+                    <FieldLabel htmlFor={uriId}>URI</FieldLabel>
                     <TextInput
+                      id={uriId}
                       value={asText(asset.uri)}
                       onChange={(uri) => setMember(index, 'uri', uri)}
                       placeholder="https://..., data:image/png;base64,..., or embedded://..."

@@ -1,6 +1,6 @@
 // The collapsible editor of one lorebook entry.
 
-import { memo, useState } from 'react';
+import { memo, useId, useState } from 'react';
 import type { CardLayout } from '../model/card';
 import type { JsonValue } from '../model/json';
 import { CountedTextArea } from '../settings/CountedTextArea';
@@ -10,6 +10,7 @@ import { TagInput } from './TagInput';
 import {
   Checkbox,
   GreyTag,
+  HeaderToggle,
   INPUT_CLASSES,
   memberTextFields,
   SMALL_BUTTON,
@@ -74,14 +75,17 @@ export function LorebookEntryEditor({
   const record = entryObject(entry);
   const set = (member: string, value: JsonValue): void => onChange(withMember(record, member, value) as JsonValue);
   const selective = record.selective === true;
-  // A list of keys (an empty list when absent); with regular expressions, "," is typed as a character.
+  // A list of keys (an empty list when absent). With regular expressions, "," is typed as a
+  // character; only a layout that shows "Use Regex" lets the flag change that, so elsewhere "," commits.
+  const regex = version === 'v3' && record.use_regex === true;
+  const positionId = useId();
   const keyList = (member: string, label: string, placeholder: string, testId: string): React.JSX.Element => (
     <TagInput
       label={label}
       tags={asTextItems(record[member])}
       onChange={(keys) => set(member, keys)}
       placeholder={placeholder}
-      regex={record.use_regex === true}
+      regex={regex}
       testId={testId}
     />
   );
@@ -93,8 +97,9 @@ export function LorebookEntryEditor({
         className="flex cursor-pointer items-center gap-2 px-3 py-2 select-none"
         onClick={toggle}
       >
-        <span className="w-4 text-xs text-gray-400">{open ? '▼' : '▶'}</span>
-        <span className="min-w-0 flex-1 truncate text-sm font-medium text-gray-200">{entryTitle(entry, index)}</span>
+        <HeaderToggle expanded={open}>
+          <span className="min-w-0 flex-1 truncate text-sm font-medium text-gray-200">{entryTitle(entry, index)}</span>
+        </HeaderToggle>
         <Checkbox checked={record.enabled !== false} onChange={(enabled) => set('enabled', enabled)} testId="entry-enabled">
           Enabled
         </Checkbox>
@@ -132,12 +137,14 @@ export function LorebookEntryEditor({
                 type="number"
                 value={numberText(record[member], absent)}
                 onChange={(text) => set(member, leadingInteger(text) ?? 0)}
+                keepUnfinished
                 testId={testId}
               />
             ))}
             <div>
-              <FieldLabel>Position</FieldLabel>
+              <FieldLabel htmlFor={positionId}>Position</FieldLabel>
               <select
+                id={positionId}
                 value={record.position === 'after_char' ? 'after_char' : 'before_char'}
                 onChange={(e) => set('position', e.target.value)}
                 data-testid="entry-position"

@@ -1,4 +1,5 @@
 import { act, fireEvent, render, screen, waitFor, within } from '@testing-library/react';
+import userEvent from '@testing-library/user-event';
 import { useState } from 'react';
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import type { CardLayout, CharacterBook } from '../model/card';
@@ -165,6 +166,47 @@ describe('lorebook panel', () => {
     expect(titles()).toEqual(['Entry 2', 'Entry 3']);
     expect(within(entry(0)).queryByTestId('entry-content')).toBeNull();
     expect(within(entry(1)).getByTestId('entry-content')).toBeInTheDocument();
+  });
+
+  it('keeps each open flag with its entry when one entry has no id', () => {
+    show(book('{"entries":[{"id":1},{"name":"no id"},{"id":3},{"id":4}]}'));
+    fireEvent.click(header());
+    fireEvent.click(within(entry(1)).getByTestId('lorebook-entry-header'));
+    fireEvent.click(within(entry(2)).getByTestId('lorebook-entry-header'));
+    fireEvent.change(within(entry(3)).getByTestId('entry-content'), { target: { value: 'kept open' } });
+    fireEvent.click(within(entry(0)).getByText('Delete'));
+    expect(titles()).toEqual(['no id', 'Entry 3', 'Entry 4']);
+    const open = screen.getAllByTestId('lorebook-entry').map((e) => within(e).queryByTestId('entry-content') !== null);
+    expect(open).toEqual([false, false, true]);
+  });
+
+  it.each<[CardLayout, boolean, string[]]>([
+    ['v2', false, ['a', 'b']],
+    ['v2', true, ['a', 'b']],
+    ['v3', false, ['a', 'b']],
+    ['v3', true, ['a,b']],
+  ])('in %s with use_regex %s, "," in the trigger keys gives %j', async (version, useRegex, keys) => {
+    const user = userEvent.setup();
+    const held = show(book(`{"entries":[{"id":1,"keys":[],"use_regex":${String(useRegex)}}]}`), version);
+    fireEvent.click(header());
+    await user.type(within(entry(0)).getByRole('textbox', { name: 'Trigger Keys' }), 'a,b{Enter}');
+    expect((held.book as CharacterBook).entries[0]!.keys).toEqual(keys);
+  });
+
+  it('opens and closes the panel and an entry from the keyboard, saying whether each is open', async () => {
+    const user = userEvent.setup();
+    show(book('{"entries":[{"id":1,"name":"Castle"}]}'));
+    const panel = screen.getByRole('button', { name: /Character Book/ });
+    expect(panel).toHaveAttribute('aria-expanded', 'false');
+    panel.focus();
+    await user.keyboard('{Enter}');
+    expect(panel).toHaveAttribute('aria-expanded', 'true');
+    const castle = screen.getByRole('button', { name: 'Castle' });
+    expect(castle).toHaveAttribute('aria-expanded', 'true');
+    castle.focus();
+    await user.keyboard(' ');
+    expect(castle).toHaveAttribute('aria-expanded', 'false');
+    expect(within(entry(0)).queryByTestId('entry-content')).toBeNull();
   });
 
   it('edits and deletes by position where ids repeat', () => {

@@ -5,7 +5,7 @@ import { memo, useCallback, useRef, useState } from 'react';
 import { confirmAction } from '../cardfiles/save';
 import { asCharacterBook, createCharacterBook, type CardLayout, type CharacterBook } from '../model/card';
 import type { JsonValue } from '../model/json';
-import { addEntry, bookEntries, deleteEntry, entryKeys, replaceEntry } from './lorebook';
+import { addEntry, bookEntries, deleteEntry, EntryRecordKeys, entryKeys, replaceEntry } from './lorebook';
 import { LorebookEntryRow } from './LorebookEntryEditor';
 import {
   ACCENT_BUTTON,
@@ -52,6 +52,8 @@ function LorebookSectionView({ book: held, version, onChange }: LorebookSectionP
   const [expanded, setExpanded] = useState(false);
   // Entry editors that the user closed, by entry key (new entries start open).
   const [closed, setClosed] = useState<ReadonlySet<string>>(() => new Set());
+  // Entries without a usable id keep their view state by record, carried along their edits.
+  const [records] = useState(() => new EntryRecordKeys());
 
   // A value that is no object (a text, a list, null) is shown as no book; it stays as held until
   // the user adds a book.
@@ -68,9 +70,11 @@ function LorebookSectionView({ book: held, version, onChange }: LorebookSectionP
   const onEntryChange = useCallback(
     (index: number, entry: JsonValue): void => {
       const current = latest.current.book;
-      if (current) report(replaceEntry(current, index, entry));
+      if (!current) return;
+      records.carry(bookEntries(current)[index], entry);
+      report(replaceEntry(current, index, entry));
     },
-    [report],
+    [report, records],
   );
   const onEntryDelete = useCallback(
     (index: number): void => {
@@ -88,7 +92,7 @@ function LorebookSectionView({ book: held, version, onChange }: LorebookSectionP
   }, []);
 
   const entries = book ? bookEntries(book) : [];
-  const keys = entryKeys(entries);
+  const keys = entryKeys(entries, records);
   const open = book !== undefined && expanded;
 
   const setMember = (member: string, value: JsonValue): void => {
@@ -102,7 +106,7 @@ function LorebookSectionView({ book: held, version, onChange }: LorebookSectionP
   const add = (): void => {
     if (!book) return;
     const next = addEntry(book);
-    const newKey = entryKeys(bookEntries(next)).at(-1);
+    const newKey = entryKeys(bookEntries(next), records).at(-1);
     setClosed((before) => {
       if (newKey === undefined || !before.has(newKey)) return before;
       const after = new Set(before);

@@ -1,6 +1,6 @@
 // Creator, character version, tags, creator notes and, in V3, sources and dates (V2 and V3 only).
 
-import { memo } from 'react';
+import { memo, useId } from 'react';
 import { DATE_INPUT_MAX, DATE_INPUT_MIN, dateInputValue, readDateInput } from './dates';
 import { sameSectionProps, type CardSectionProps } from './sectionProps';
 import { TagInput } from './TagInput';
@@ -27,14 +27,16 @@ interface DateFieldProps {
 
 /** A local date-and-time input to the minute; a value outside the years 1 to 9999 is not stored. */
 function DateField({ label, stored, onSet, testId }: DateFieldProps): React.JSX.Element {
+  const id = useId();
   return (
     <div>
-      <Caption>
+      <Caption htmlFor={id}>
         {label}
         <GreyTag>(V3)</GreyTag>
       </Caption>
       <input
         type="datetime-local"
+        id={id}
         value={dateInputValue(stored)}
         min={DATE_INPUT_MIN}
         max={DATE_INPUT_MAX}

@@ -1,6 +1,6 @@
 // A list of short texts edited as removable chips: tags, source URLs, lorebook trigger keys.
 
-import { useState, type KeyboardEvent, type ReactNode } from 'react';
+import { useId, useState, type KeyboardEvent, type ReactNode } from 'react';
 
 export interface TagInputProps {
   readonly tags: readonly string[];
@@ -32,6 +32,7 @@ export function TagInput({
   testId,
 }: TagInputProps): React.JSX.Element {
   const [typed, setTyped] = useState('');
+  const inputId = useId();
 
   const commit = (): void => {
     const next = commitTag(tags, typed);
@@ -52,7 +53,11 @@ export function TagInput({
 
   return (
     <div data-testid={testId}>
-      {label !== undefined && <div className="mb-1 block text-sm font-medium text-gray-300">{label}</div>}
+      {label !== undefined && (
+        <label htmlFor={inputId} className="mb-1 block text-sm font-medium text-gray-300">
+          {label}
+        </label>
+      )}
       <div className="flex min-h-[42px] flex-wrap items-center gap-2 rounded-lg border border-gray-700 bg-gray-800 px-2 py-1.5 focus-within:border-orange-500">
         {tags.map((tag, index) => (
           <span
@@ -73,6 +78,7 @@ export function TagInput({
         ))}
         <input
           type="text"
+          id={inputId}
           value={typed}
           onChange={(e) => setTyped(e.target.value)}
           onKeyDown={onKeyDown}

@@ -95,6 +95,14 @@ describe('dates and the local date-time input', () => {
 
   it.each([
     ['', { kind: 'clear' }],
+    ['2024-12-31T23:59', { kind: 'set', seconds: local(2024, 12, 31, 23, 59) }],
+    ['2024-01-31T23:00', { kind: 'set', seconds: local(2024, 1, 31, 23, 0) }],
+    ['2024-12-01T00:00', { kind: 'set', seconds: local(2024, 12, 1, 0, 0) }],
+    ['2024-12-32T00:00', { kind: 'ignore' }],
+    ['2024-12-00T00:00', { kind: 'ignore' }],
+    ['2024-00-10T00:00', { kind: 'ignore' }],
+    ['2024-12-31T24:00', { kind: 'ignore' }],
+    ['2024-12-31T23:60', { kind: 'ignore' }],
     ['20245-01-01T00:00', { kind: 'ignore' }],
     ['275760-09-13T00:00', { kind: 'ignore' }],
     ['0000-01-01T00:00', { kind: 'ignore' }],

@@ -1,7 +1,7 @@
 import { describe, expect, it } from 'vitest';
 import type { CharacterBook } from '../model/card';
 import { parseJson, stringifyJson } from '../model/json';
-import { addEntry, deleteEntry, entryKeys, entryTitle, nextEntryId, replaceEntry } from './lorebook';
+import { addEntry, deleteEntry, EntryRecordKeys, entryKeys, entryTitle, nextEntryId, replaceEntry } from './lorebook';
 
 describe('numbering of new entries', () => {
   it.each([
@@ -21,13 +21,26 @@ describe('numbering of new entries', () => {
 });
 
 describe('entry keys for view state', () => {
-  it.each([
-    [[{ id: 1 }, { id: 2 }], ['id:1', 'id:2']],
-    [[{ id: 1 }, { id: 1 }], ['at:0', 'at:1']],
-    [[{ id: 1 }, { name: 'x' }], ['at:0', 'at:1']],
-    [[{ id: 'a' }, { id: 'b' }], ['at:0', 'at:1']],
-  ])('%j', (entries, keys) => {
-    expect(entryKeys(entries)).toEqual(keys);
+  const shared = { name: 'listed twice' };
+  it.each<[string, unknown[], string[]]>([
+    ['unique ids', [{ id: 1 }, { id: 2 }], ['id:1', 'id:2']],
+    ['a repeated id', [{ id: 1 }, { id: 1 }, { id: 2 }], ['rec:0', 'rec:1', 'id:2']],
+    ['one entry without id', [{ id: 1 }, { name: 'x' }, { id: 3 }], ['id:1', 'rec:0', 'id:3']],
+    ['ids that are no numbers', [{ id: 'a' }, { id: 'b' }], ['rec:0', 'rec:1']],
+    ['elements that are no entries', ['text', 5, { id: 4 }], ['at:0', 'at:1', 'id:4']],
+    ['one record listed twice', [shared, shared], ['rec:0', 'at:1']],
+  ])('%s', (_name, entries, keys) => {
+    expect(entryKeys(entries, new EntryRecordKeys())).toEqual(keys);
+  });
+
+  it('keeps the key of an entry without id through its edits and the removal of others', () => {
+    const records = new EntryRecordKeys();
+    const book = { entries: [{ id: 1 }, { name: 'a' }, { name: 'b' }] } as unknown as CharacterBook;
+    const before = entryKeys(book.entries, records);
+    const edited = { name: 'b2' };
+    records.carry(book.entries[2], edited);
+    const after = deleteEntry(replaceEntry(book, 2, edited), 0);
+    expect(entryKeys(after.entries, records)).toEqual([before[1], before[2]]);
   });
 });
 

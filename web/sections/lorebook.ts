@@ -39,14 +39,49 @@ export function nextEntryId(entries: readonly unknown[]): number {
 }
 
 /**
- * Keys that tie each entry's view state (its open flag, typed key text) to it: the `id` when every
- * entry has a whole-number `id` and no two share one, else the position. Edits and deletions always
+ * Keys of entry records that carry no usable `id`: each record gets a key of its own when first
+ * seen, and a record that replaces another through an edit takes over the key of the one it
+ * replaces, so the key stays with the entry while other entries come and go.
+ */
+export class EntryRecordKeys {
+  private readonly keys = new WeakMap<object, string>();
+  private next = 0;
+
+  /** The record's key, a new one for a record not seen before. */
+  keyOf(record: object): string {
+    let key = this.keys.get(record);
+    if (key === undefined) {
+      key = `rec:${this.next++}`;
+      this.keys.set(record, key);
+    }
+    return key;
+  }
+
+  /** The edited record `to` takes over the key of `from`, the record it replaces. */
+  carry(from: unknown, to: unknown): void {
+    if (isJsonObject(from) && isJsonObject(to)) this.keys.set(to, this.keyOf(from));
+  }
+}
+
+/**
+ * Keys that tie each entry's view state (its open flag, typed key text) to it: "id:" and the `id`
+ * for an entry whose whole-number `id` no other entry shares; else the record's own key, or, for an
+ * element that is no object (or a record listed twice), its position. Edits and deletions always
  * go by position.
  */
-export function entryKeys(entries: readonly unknown[]): readonly string[] {
+export function entryKeys(entries: readonly unknown[], records: EntryRecordKeys): readonly string[] {
   const ids = entries.map(countedId);
-  const unique = ids.every((id) => id !== undefined) && new Set(ids).size === ids.length;
-  return unique ? ids.map((id) => `id:${String(id)}`) : entries.map((_e, index) => `at:${index}`);
+  const uses = new Map<number, number>();
+  for (const id of ids) if (id !== undefined) uses.set(id, (uses.get(id) ?? 0) + 1);
+  const taken = new Set<string>();
+  return entries.map((entry, index) => {
+    const id = ids[index];
+    if (id !== undefined && uses.get(id) === 1) return `id:${String(id)}`;
+    const key = isJsonObject(entry) ? records.keyOf(entry) : undefined;
+    if (key === undefined || taken.has(key)) return `at:${index}`;
+    taken.add(key);
+    return key;
+  });
 }
 
 /** The header title of an entry: its name, else "Entry " and its `id`, else "Entry " and its place. */

@@ -1,7 +1,7 @@
 // Small pieces shared by the card sections: the section frame, headings, grey layout tags and the
 // one-line and number inputs, all coloured through the theme hooks.
 
-import type { ReactNode } from 'react';
+import { useId, useLayoutEffect, useRef, useState, type ReactNode } from 'react';
 import { CountedTextArea, type CountedTextAreaProps } from '../settings/CountedTextArea';
 import { asText } from './values';
 
@@ -46,11 +46,17 @@ export function GreyTag({ children }: { children: ReactNode }): React.JSX.Elemen
   return <span className="ml-1 text-xs font-normal text-gray-500">{children}</span>;
 }
 
-/** A plain caption in the look of `FieldLabel`, with an optional help line under it. */
-export function Caption({ children, help }: { children: ReactNode; help?: ReactNode }): React.JSX.Element {
+/**
+ * A plain caption in the look of `FieldLabel`, with an optional help line under it; given the
+ * control's id, it is that control's label.
+ */
+export function Caption({ children, help, htmlFor }: { children: ReactNode; help?: ReactNode; htmlFor?: string }): React.JSX.Element {
+  const Text = htmlFor === undefined ? 'div' : 'label';
   return (
     <>
-      <div className="mb-1 block text-sm font-medium text-gray-300">{children}</div>
+      <Text htmlFor={htmlFor} className="mb-1 block text-sm font-medium text-gray-300">
+        {children}
+      </Text>
       {help !== undefined && <p className="mb-2 text-xs text-gray-500">{help}</p>}
     </>
   );
@@ -73,20 +79,74 @@ export interface TextInputProps {
   readonly className?: string;
   readonly testId?: string;
   readonly type?: 'text' | 'number';
+  /** The element id, so a caption can name the input. */
+  readonly id?: string;
+  /**
+   * A number box that reports nothing while it holds an unfinished number ("-", "1e", which the
+   * browser reads as empty): the box is left as typed until it reads as a number again, or until
+   * it loses the focus, when it shows the stored value.
+   */
+  readonly keepUnfinished?: boolean;
 }
 
-/** A one-line input reporting its whole text on every edit. */
-export function TextInput({ value, onChange, placeholder, className = '', testId, type = 'text' }: TextInputProps): React.JSX.Element {
+/**
+ * A one-line input reporting its whole text on every edit. The caret stays where the user typed,
+ * also when the stored text comes back different from the typed one (an extension stored in lower
+ * case), which React would otherwise write into the box with the caret at the end.
+ */
+export function TextInput({
+  value,
+  onChange,
+  placeholder,
+  className = '',
+  testId,
+  type = 'text',
+  id,
+  keepUnfinished = false,
+}: TextInputProps): React.JSX.Element {
+  const [unfinished, setUnfinished] = useState(false);
+  const box = useRef<HTMLInputElement>(null);
+  const typed = useRef<TypedText | undefined>(undefined);
+  // After each draw: when the box now holds another text of the typed length, the caret goes back.
+  useLayoutEffect(() => {
+    const last = typed.current;
+    typed.current = undefined;
+    const input = box.current;
+    if (last && input && input.value !== last.text && input.value.length === last.text.length) {
+      input.setSelectionRange(last.start, last.end);
+    }
+  });
   return (
     <input
+      ref={box}
       type={type}
-      value={value}
-      onChange={(e) => onChange(e.target.value)}
+      id={id}
+      value={unfinished ? '' : value}
+      onChange={(e) => {
+        const input = e.target;
+        if (keepUnfinished && input.value === '' && input.validity.badInput) {
+          setUnfinished(true);
+          return;
+        }
+        setUnfinished(false);
+        if (input.type === 'text' && input.selectionStart !== null && input.selectionEnd !== null) {
+          typed.current = { text: input.value, start: input.selectionStart, end: input.selectionEnd };
+        }
+        onChange(input.value);
+      }}
+      onBlur={() => setUnfinished(false)}
       placeholder={placeholder}
       data-testid={testId}
       className={`${INPUT_CLASSES} ${className}`.trimEnd()}
     />
   );
+}
+
+/** The text the user just typed into a box, with the caret (or selection) in it. */
+interface TypedText {
+  readonly text: string;
+  readonly start: number;
+  readonly end: number;
 }
 
 export interface CheckboxProps {
@@ -114,12 +174,15 @@ export function Checkbox({ checked, onChange, children, testId }: CheckboxProps)
 
 export type TextFieldProps = TextInputProps & { readonly label: ReactNode };
 
-/** A caption over a one-line input. */
+/** A caption over a one-line input; the caption names the input. */
 export function TextField({ label, ...input }: TextFieldProps): React.JSX.Element {
+  const id = useId();
   return (
     <div>
-      <div className="mb-1 block text-sm font-medium text-gray-300">{label}</div>
-      <TextInput {...input} />
+      <label htmlFor={id} className="mb-1 block text-sm font-medium text-gray-300">
+        {label}
+      </label>
+      <TextInput {...input} id={id} />
     </div>
   );
 }
@@ -185,18 +248,35 @@ export interface PanelHeaderProps {
   readonly children: ReactNode;
 }
 
-/** The clickable header bar of a collapsible panel. */
+/** The focus ring of a header's toggle button, drawn only for keyboard focus. */
+const TOGGLE_FOCUS = 'rounded focus-visible:outline-2 focus-visible:outline-offset-2 focus-visible:outline-orange-500';
+
+/**
+ * The clickable header bar of a collapsible panel. The arrow and title form a button that says
+ * whether the panel is open, so the keyboard and screen readers reach it; its click, like a click
+ * anywhere else on the bar, toggles the panel through the bar.
+ */
 export function PanelHeader({ testId, expanded, onToggle, title, tag, count, countTestId, children }: PanelHeaderProps): React.JSX.Element {
+  const heading = (
+    <>
+      {title}
+      <GreyTag>{tag}</GreyTag>
+    </>
+  );
   return (
     <div
       data-testid={testId}
       className={`flex items-center gap-2 select-none ${expanded === undefined ? '' : 'cursor-pointer'}`}
       onClick={onToggle}
     >
-      {expanded !== undefined && <span className="w-4 text-xs text-gray-400">{expanded ? '▼' : '▶'}</span>}
       <h2 className="min-w-0 flex-1 text-lg font-semibold text-gray-100">
-        {title}
-        <GreyTag>{tag}</GreyTag>
+        {expanded === undefined ? (
+          heading
+        ) : (
+          <HeaderToggle expanded={expanded}>
+            <span className="min-w-0">{heading}</span>
+          </HeaderToggle>
+        )}
       </h2>
       {count !== undefined && (
         <span data-testid={countTestId} className="text-sm text-gray-400">
@@ -207,5 +287,17 @@ export function PanelHeader({ testId, expanded, onToggle, title, tag, count, cou
         {children}
       </span>
     </div>
+  );
+}
+
+/** The toggle button of a panel or entry header: arrow and title; its click reaches the bar. */
+export function HeaderToggle({ expanded, children }: { readonly expanded: boolean; readonly children: ReactNode }): React.JSX.Element {
+  return (
+    <button type="button" aria-expanded={expanded} className={`flex w-full min-w-0 flex-1 items-center gap-2 text-left ${TOGGLE_FOCUS}`}>
+      <span aria-hidden="true" className="w-4 shrink-0 text-xs text-gray-400">
+        {expanded ? '▼' : '▶'}
+      </span>
+      {children}
+    </button>
   );
 }

@@ -7,17 +7,20 @@ export interface FieldLabelProps {
   readonly required?: boolean;
   /** A second, lighter line under the caption. */
   readonly hint?: string;
+  /** The id of the control the caption names; without it the caption names nothing. */
+  readonly htmlFor?: string;
 }
 
-/** Caption over a field. Not bound to a control; it only captions the box under it. */
-export function FieldLabel({ children, required = false, hint }: FieldLabelProps): React.JSX.Element {
+/** Caption over a field; given the control's id, it is that control's label. */
+export function FieldLabel({ children, required = false, hint, htmlFor }: FieldLabelProps): React.JSX.Element {
+  const Caption = htmlFor === undefined ? 'div' : 'label';
   return (
-    <div className="mb-1 block text-sm font-medium text-gray-300">
+    <Caption htmlFor={htmlFor} className="mb-1 block text-sm font-medium text-gray-300">
       {children}
       {required && <span className="text-red-500">{' *'}</span>}
       {hint !== undefined && (
         <span className="mt-0.5 block text-xs font-normal text-gray-500">{hint}</span>
       )}
-    </div>
+    </Caption>
   );
 }

@@ -13,9 +13,12 @@ import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { build, preview } from 'vite';
+import { blankPage } from '../blankPage.mjs';
 import { defineBenchmark } from '../registry.mjs';
 
 const KEYSTROKES = 40;
+/** Drawing 500 open entries takes as long as the machine needs: waits here never give up. */
+const NO_LIMIT = 0;
 const CONFIG = fileURLToPath(new URL('../../../vite.config.ts', import.meta.url));
 
 /** The stored working state and settings for the big V3 card; returns the card's JSON size. */
@@ -87,7 +90,7 @@ async function installTimer(page) {
 }
 
 async function typeInto(page, locator) {
-  await locator.click();
+  await locator.click({ timeout: NO_LIMIT });
   await page.keyboard.press('End');
   await page.evaluate(() => (window.keyPaint = []));
   for (let i = 0; i < KEYSTROKES; i++) {
@@ -99,11 +102,13 @@ async function typeInto(page, locator) {
 }
 
 async function measure(page, url, label, log) {
-  await page.goto(url + '/__blank').catch(() => page.goto(url + '/'));
+  await page.goto(url + '/__blank', { timeout: NO_LIMIT });
   const bytes = await storeBigCard(page);
-  await page.goto(url + '/');
-  await page.getByTestId('lorebook-header').waitFor();
-  await page.getByTestId('portrait-loading').waitFor({ state: 'detached' });
+  await page.goto(url + '/', { timeout: NO_LIMIT });
+  await page.getByTestId('lorebook-header').waitFor({ timeout: NO_LIMIT });
+  await page.getByTestId('portrait-loading').waitFor({ state: 'detached', timeout: NO_LIMIT });
+  const count = await page.getByTestId('lorebook-count').textContent();
+  if (count !== '500 entries') throw new Error(`the editor opened without the stored lorebook (${count ?? 'no book'})`);
   await installTimer(page);
   const rows = [];
   const time = async (name, locator) => {
@@ -113,8 +118,8 @@ async function measure(page, url, label, log) {
   };
   await time('name, lorebook closed', page.getByTestId('character-name'));
   await time('description (100 kB), lorebook closed', page.getByTestId('character-description'));
-  await page.getByTestId('lorebook-header').click();
-  await page.getByTestId('entry-content').nth(499).waitFor();
+  await page.getByTestId('lorebook-header').click({ timeout: NO_LIMIT });
+  await page.getByTestId('entry-content').nth(499).waitFor({ timeout: NO_LIMIT });
   await time('name, 500 entries open', page.getByTestId('character-name'));
   await time('description (100 kB), 500 entries open', page.getByTestId('character-description'));
   await time('lorebook entry 250 content', page.getByTestId('entry-content').nth(249));
@@ -132,6 +137,7 @@ defineBenchmark({
       await build({ configFile: CONFIG, logLevel: 'error', build: { outDir, emptyOutDir: true } });
       const server = await preview({
         configFile: CONFIG,
+        plugins: [blankPage],
         logLevel: 'error',
         build: { outDir },
         preview: { port: 0, host: '127.0.0.1', strictPort: false },
