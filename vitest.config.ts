@@ -5,10 +5,11 @@ import { fileURLToPath } from 'node:url';
 
 const here = (p: string): string => fileURLToPath(new URL(p, import.meta.url));
 
-// Each browser test file drives pages of the run's one Chromium against the run's one dev server,
-// and each page brings renderer processes of its own: more files at once than half the cores only
-// queue behind each other and stretch every wait. The desktop files start a web view each and run
-// one at a time, after the unit and browser files have finished.
+// The projects run one after another (unit, browser, desktop), so that no two kinds of test load
+// the machine at once. Each browser test file drives pages of the run's one Chromium against the
+// run's one dev server, and each page brings renderer processes of its own: more files at once than
+// half the cores only queue behind each other and stretch every wait. The desktop files start a web
+// view each and run one at a time.
 const browserFiles = Math.max(2, Math.floor(availableParallelism() / 2));
 
 export default defineConfig({
@@ -27,6 +28,7 @@ export default defineConfig({
           setupFiles: [here('./tests/setup-unit.ts')],
           // Some unit tests run real tools (pngcheck) and big round trips; a loaded machine is slow.
           testTimeout: 30_000,
+          sequence: { groupOrder: 0 },
         },
       },
       {
@@ -39,6 +41,7 @@ export default defineConfig({
           testTimeout: 120_000,
           hookTimeout: 120_000,
           maxWorkers: browserFiles,
+          sequence: { groupOrder: 1 },
         },
       },
       {
@@ -50,7 +53,7 @@ export default defineConfig({
           testTimeout: 120_000,
           hookTimeout: 120_000,
           fileParallelism: false,
-          sequence: { groupOrder: 1 },
+          sequence: { groupOrder: 2 },
         },
       },
     ],
