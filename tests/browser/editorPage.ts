@@ -85,7 +85,8 @@ function recordStatuses(): void {
   }).observe(document, { subtree: true, childList: true, characterData: true });
 }
 
-const statusCursor = new WeakMap<Page, number>();
+/** Where the next look at a page's statuses starts: the document (its time origin) and the index. */
+const statusCursor = new WeakMap<Page, { readonly document: number; readonly next: number }>();
 
 /** Picks a file in the header's import picker. */
 export function pickFile(page: Page, name: string, mimeType: string, bytes: Uint8Array | string): Promise<void> {
@@ -106,16 +107,22 @@ export function answerNextConfirm(page: Page, yes: boolean): Promise<string> {
 /** Waits until the status line shows `text` after the messages an earlier call waited for. */
 export async function expectStatus(page: Page, text: string): Promise<void> {
   let found = -1;
+  let document = 0;
   await expect
     .poll(async () => {
-      const seen = await page.evaluate(() => (window as unknown as { __statuses: string[] }).__statuses);
-      const from = statusCursor.get(page) ?? 0;
-      const start = from > seen.length ? 0 : from; // the page was reloaded since
+      const [origin, seen] = await page.evaluate((): [number, string[]] => [
+        performance.timeOrigin,
+        (window as unknown as { __statuses: string[] }).__statuses,
+      ]);
+      document = origin;
+      const cursor = statusCursor.get(page);
+      // A reloaded page records from the start again.
+      const start = cursor !== undefined && cursor.document === document ? cursor.next : 0;
       found = seen.indexOf(text, start);
       return found >= 0 ? text : seen.slice(start);
     })
     .toBe(text);
-  statusCursor.set(page, found + 1);
+  statusCursor.set(page, { document, next: found + 1 });
 }
 
 /** The stored value of a key, parsed keeping member order; null when absent. */
