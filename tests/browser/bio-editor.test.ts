@@ -86,7 +86,12 @@ describe('bio editor in Chromium', () => {
             mirrorWidth: mirror.offsetWidth,
             bandCount: Number(mirror.dataset.bandCount),
             painted: [...mirror.querySelectorAll<HTMLElement>('[data-band-row]')].map((b) => b.offsetTop),
-            sections: [...mirror.querySelectorAll<HTMLElement>('[data-band-id]')].map((s) => s.getClientRects().length),
+            // Line boxes per section, over all the mirror lines it spans.
+            sections: [...mirror.querySelectorAll<HTMLElement>('[data-band-id]')].reduce<number[]>((n, s) => {
+              const id = Number(s.dataset.bandId);
+              n[id] = (n[id] ?? 0) + s.getClientRects().length;
+              return n;
+            }, []),
           };
         });
       const m = await measure();
@@ -161,10 +166,18 @@ describe('bio editor in Chromium', () => {
         (window as unknown as PageWindow).__bio.setAutoGrow(true);
         const box = document.querySelector<HTMLTextAreaElement>('[data-testid="bio-input"]')!;
         const code = document.querySelector<HTMLElement>('[data-testid="bio-code-box"]')!;
-        return { height: code.getBoundingClientRect().height, unseen: box.scrollHeight - box.clientHeight };
+        const counterRow = document.querySelector<HTMLElement>('[data-testid="bio-counter-row"]')!;
+        return {
+          height: code.getBoundingClientRect().height,
+          text: box.getBoundingClientRect().height,
+          counterRow: counterRow.getBoundingClientRect().height,
+          unseen: box.scrollHeight - box.clientHeight,
+        };
       });
       expect(before).toBe(384);
-      expect(after.height).toBe(30 * 20 + 16 + 2);
+      // The text box holds every row; the counter's row and the two borders come on top.
+      expect(after.text).toBe(30 * 20 + 16);
+      expect(after.height).toBe(after.text + after.counterRow + 2);
       expect(after.unseen).toBe(0);
     });
   });

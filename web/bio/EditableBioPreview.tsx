@@ -3,6 +3,7 @@
 // never reloaded while it lives: changes travel as body content, both ways.
 import { useCallback, useEffect, useRef, useState } from 'react';
 import { wrapPreviewDocument } from './builder.ts';
+import { patchInnerHtml } from './patchChildren.ts';
 
 export interface EditableBioPreviewProps {
   readonly html: string;
@@ -53,7 +54,7 @@ export function EditableBioPreview({
     const doc = frameRef.current?.contentDocument;
     if (!doc?.body) return;
     loaded.current = true;
-    if (latest.current !== created.html) doc.body.innerHTML = latest.current;
+    if (latest.current !== created.html) patchInnerHtml(doc.body, latest.current);
     last.current = latest.current;
     pending.current = [];
     doc.body.contentEditable = onChangeRef.current ? 'true' : 'false';
@@ -81,8 +82,9 @@ export function EditableBioPreview({
   });
 
   // Editor to frame: the echo of the frame's own edit changes nothing; any other new bio replaces
-  // the body, even while the frame has the focus (a moved caret beats a newer bio overwritten by
-  // the frame's next keystroke).
+  // the body's content, even while the frame has the focus (a moved caret beats a newer bio
+  // overwritten by the frame's next keystroke). Only the nodes that differ are replaced, so typing
+  // in the code box neither parses the bio into the frame again nor fetches its images again.
   useEffect(() => {
     latest.current = html;
     const echo = pending.current.indexOf(html);
@@ -97,7 +99,7 @@ export function EditableBioPreview({
     if (!target) return;
     const doc = target.ownerDocument;
     const focused = doc.hasFocus();
-    target.innerHTML = html;
+    patchInnerHtml(target, html);
     if (focused) placeCaretAtEnd(doc);
   }, [html]);
 

@@ -88,6 +88,97 @@ export function mirrorPieces(text: string, sections: readonly BioSection[], link
   return pieces;
 }
 
+/** One line of the mirror: the pieces of one line of the text, its line feed included. */
+export interface MirrorLine {
+  /** Equal for lines drawn alike; unique within one list. */
+  readonly key: string;
+  readonly pieces: readonly MirrorPiece[];
+}
+
+/** Appends a run of one kind to a line, joining it to the line's last piece where that continues. */
+function placeRun(line: MirrorPiece[], run: string, sectionId: number | null, link: boolean): void {
+  const last = line[line.length - 1] as MirrorPiece | undefined;
+  if (sectionId === null) {
+    if (last?.kind === 'text') line[line.length - 1] = { kind: 'text', text: last.text + run };
+    else line.push({ kind: 'text', text: run });
+    return;
+  }
+  const same = last?.kind === 'section' && last.id === sectionId ? last : null;
+  if (link) {
+    if (same && same.after === '') line[line.length - 1] = { ...same, link: (same.link ?? '') + run };
+    else line.push({ kind: 'section', id: sectionId, before: '', link: run, after: '' });
+  } else if (same) {
+    line[line.length - 1] = same.link === null ? { ...same, before: same.before + run } : { ...same, after: same.after + run };
+  } else {
+    line.push({ kind: 'section', id: sectionId, before: run, link: null, after: '' });
+  }
+}
+
+/**
+ * The mirror text split into lines, so that an edit lays out again only the lines it touched. Each
+ * line keeps its line feed in the piece that holds it; a last line without text is left out (it
+ * has no line box either way).
+ */
+export function mirrorLines(text: string, sections: readonly BioSection[], link: BioLink | null): MirrorLine[] {
+  const lines: MirrorPiece[][] = [[]];
+  const add = (part: string, sectionId: number | null, isLink: boolean): void => {
+    let from = 0;
+    while (from < part.length) {
+      const lf = part.indexOf('\n', from);
+      const to = lf < 0 ? part.length : lf + 1;
+      placeRun(lines[lines.length - 1], part.slice(from, to), sectionId, isLink);
+      if (lf >= 0) lines.push([]);
+      from = to;
+    }
+  };
+  for (const piece of mirrorPieces(text, sections, link)) {
+    if (piece.kind === 'text') {
+      add(piece.text, null, false);
+    } else {
+      add(piece.before, piece.id, false);
+      if (piece.link !== null) add(piece.link, piece.id, true);
+      add(piece.after, piece.id, false);
+    }
+  }
+  if (lines[lines.length - 1].length === 0) lines.pop();
+  const seen = new Map<string, number>();
+  return lines.map((pieces) => {
+    const base = JSON.stringify(pieces);
+    const n = seen.get(base) ?? 0;
+    seen.set(base, n + 1);
+    return { key: n === 0 ? base : `${base}#${n}`, pieces };
+  });
+}
+
+/** A line's bands with rows counted from the line's first row, and how many rows it takes. */
+export interface LineBands {
+  readonly rows: number;
+  readonly bands: readonly OverlayBand[];
+}
+
+/**
+ * The bands of the whole mirror from those of its lines: rows move down by the rows of the lines
+ * above, and the list is in the order of the marked elements (sections by id, each section's own
+ * rows before its link's), one band per key.
+ */
+export function bandsFromLines(lines: Iterable<LineBands>): OverlayBand[] {
+  const bands: OverlayBand[] = [];
+  const seen = new Set<string>();
+  let offset = 0;
+  for (const line of lines) {
+    for (const band of line.bands) {
+      const row = Math.round((band.top - BAND_TOP_PADDING) / BAND_LINE_HEIGHT) + offset;
+      const key = `${band.link ? 'l' : 's'}-${band.sectionId}-${row}`;
+      if (seen.has(key)) continue;
+      seen.add(key);
+      bands.push({ ...band, key, top: BAND_TOP_PADDING + row * BAND_LINE_HEIGHT });
+    }
+    offset += line.rows;
+  }
+  // Stable: within one kind of one section the rows stay top to bottom.
+  return bands.sort((a, b) => a.sectionId - b.sectionId || Number(a.link) - Number(b.link));
+}
+
 /** A measured line box of a marked mirror element, relative to nothing in particular. */
 export interface MarkedRect {
   readonly sectionId: number;
