@@ -188,7 +188,10 @@ describe('typing in the bio code box', () => {
     expect(typedOver.painted).toEqual(typedOver.whole);
   });
 
-  it('fetches no image again while typing, only the one whose source changed', async () => {
+  it.each([
+    ['served, not to be kept', 'fulfill'],
+    ['unreachable', 'abort'],
+  ] as const)('fetches no image (%s) again while typing, only the one whose source changed', async (_name, answer) => {
     const sections = Array.from(
       { length: 6 },
       (_, i) => `<div class="s${i}">\n<p>Section ${i} text</p>\n<img src="${APPROVED}g${i}.png" alt="">\n</div>`,
@@ -198,17 +201,26 @@ describe('typing in the bio code box', () => {
       'iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mP8z8BQDwAEhQGAhKmMIQAAAABJRU5ErkJggg==',
       'base64',
     );
-    // Every answer forbids keeping it: an image element made anew has to ask again.
+    // An answer that forbids keeping it, or none at all (as on a machine that is offline).
     const page = await editorPage(sections.join('\n'), 'both', 1200, (page) =>
       page.context().route(`${APPROVED}**`, (route) => {
         const name = route.request().url().slice(APPROVED.length);
         fetched.set(name, (fetched.get(name) ?? 0) + 1);
-        void route.fulfill({ contentType: 'image/png', body: png, headers: { 'cache-control': 'no-store' } });
+        if (answer === 'abort') void route.abort('internetdisconnected');
+        else void route.fulfill({ contentType: 'image/png', body: png, headers: { 'cache-control': 'no-store' } });
       }),
     );
     const frame = await loadedPreviewFrame(page);
     const all = Array.from({ length: 6 }, (_, i) => `g${i}.png`);
     await expect.poll(() => all.map((name) => fetched.get(name) ?? 0)).toEqual([1, 1, 1, 1, 1, 1]);
+    // Each image element, marked so that one made anew shows.
+    await frame.evaluate(() => {
+      for (const img of document.images) (img as HTMLImageElement & { kept?: boolean }).kept = true;
+    });
+    const keptImages = (): Promise<(string | undefined)[]> =>
+      frame.evaluate(() =>
+        [...document.images].filter((img) => (img as HTMLImageElement & { kept?: boolean }).kept).map((img) => img.src.split('/').pop()),
+      );
 
     const bioNow = (): Promise<string> => page.evaluate(() => (window as unknown as PageWindow).__bio.value());
     const inFrame = (): Promise<string> => frame.evaluate(() => document.body.innerHTML);
@@ -225,6 +237,7 @@ describe('typing in the bio code box', () => {
     await expect.poll(inFrame).toBe(await bioNow());
     expect(await inFrame()).toContain('Section 2 more text');
     expect(all.map((name) => fetched.get(name) ?? 0)).toEqual([1, 1, 1, 1, 1, 1]);
+    expect(await keptImages()).toEqual(all);
 
     // Changing an image's source fetches that image, and only it.
     await caretAt(page, (await bioNow()).indexOf('g3.png') + 2);
@@ -232,6 +245,8 @@ describe('typing in the bio code box', () => {
     await expect.poll(() => fetched.get('g3b.png') ?? 0).toBe(1);
     await expect.poll(inFrame).toBe(await bioNow());
     expect(all.map((name) => fetched.get(name) ?? 0)).toEqual([1, 1, 1, 1, 1, 1]);
+    // The same element, with its new source.
+    expect(await keptImages()).toEqual(['g0.png', 'g1.png', 'g2.png', 'g3b.png', 'g4.png', 'g5.png']);
   });
 
   it.each(['html', 'both'] as const)('shows the counter clear of the text in the %s view', async (mode) => {
