@@ -243,6 +243,32 @@ describe('bio editor in Chromium', () => {
       );
     });
 
+    it.each([
+      ['next from the first goes to the second', links(5), ['next', 'next'], '2/5', 'https://x.org/1', 2],
+      ['next from the last wraps to the first', links(3), ['prev', 'next'], '1/3', 'https://x.org/0', 1],
+      ['previous from the second goes to the first', links(3), ['next', 'next', 'prev'], '1/3', 'https://x.org/0', 1],
+      ['a link after a blank line shows its own line', '<p>one</p>\n\n<a href="https://b.org/">b</a>', ['next'], '1/1', 'https://b.org/', 3],
+      [
+        'a link after blank lines and a wrapped line',
+        '<p>' + 'long '.repeat(200) + '</p>\n\n\n<p><a href="https://a.org/">a</a> <img src="https://c.org/c.png"></p>',
+        ['next', 'next'],
+        '2/2',
+        'https://c.org/c.png',
+        4,
+      ],
+    ])('%s', async (_name, bio, steps, position, value, line) => {
+      const page = await editorPage(bio, { storage: { 'quorvel-bio-view-mode': 'html' } });
+      for (const step of steps) await page.getByTestId(`link-${step}`).click();
+      expect(await text(page, 'bio-link-position')).toBe(position);
+      const box = await page.getByTestId('bio-input').evaluate((box: HTMLTextAreaElement) => ({
+        selected: box.value.slice(box.selectionStart, box.selectionEnd),
+        caretLine: box.value.slice(0, box.selectionStart).split('\n').length,
+      }));
+      expect(box).toEqual({ selected: value, caretLine: line });
+      expect(await text(page, 'bio-active-link')).toContain(`line ${line}`);
+      expect(await page.evaluate(() => document.querySelector('[data-testid="bio-link-line"]')?.textContent)).toBe(value);
+    });
+
     it('selects the URL of a bio imported with CR LF line ends', async () => {
       const bio = '<p>one</p>\r\n<p>two</p>\r\n<img src="' + APPROVED + 'x.png">\r\n<a href="">e</a>';
       const page = await editorPage(bio, { storage: { 'quorvel-bio-view-mode': 'html' } });

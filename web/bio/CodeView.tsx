@@ -79,12 +79,15 @@ function fixedHeight(mode: BioViewMode): number {
   return mode === 'html' ? 384 : 320;
 }
 
-/** Reads the line boxes of every marked element of one mirror line, in document order. */
+/**
+ * Reads the line boxes of every marked element of one mirror line, in document order; sections
+ * are numbered by their place in the line.
+ */
 function* markedRects(line: HTMLElement): Generator<MarkedRect> {
-  let sectionId = 0;
+  let sectionId = -1;
   for (const el of line.querySelectorAll<HTMLElement>('[data-band-id],[data-link-band]')) {
     const link = el.dataset.linkBand === 'true';
-    if (!link) sectionId = Number(el.dataset.bandId);
+    if (!link) sectionId++;
     for (const r of el.getClientRects()) yield { sectionId, link, top: r.top, width: r.width, height: r.height };
   }
 }
@@ -93,7 +96,8 @@ function* markedRects(line: HTMLElement): Generator<MarkedRect> {
 interface DrawnLine {
   readonly key: string;
   readonly el: HTMLElement;
-  measured: (LineBands & { readonly width: number }) | null;
+  sectionIds: readonly number[];
+  measured: { readonly width: number; readonly rows: number; readonly bands: readonly OverlayBand[] } | null;
 }
 
 function lineElement(doc: Document, line: MirrorLine): HTMLElement {
@@ -139,22 +143,33 @@ function drawLines(container: HTMLElement, drawn: readonly DrawnLine[], lines: r
   const added = lines.slice(head, lines.length - tail).map((line): DrawnLine => {
     const el = lineElement(container.ownerDocument, line);
     container.insertBefore(el, before);
-    return { key: line.key, el, measured: null };
+    return { key: line.key, el, sectionIds: line.sectionIds, measured: null };
   });
-  return [...drawn.slice(0, head), ...added, ...drawn.slice(drawn.length - tail)];
+  const next = [...drawn.slice(0, head), ...added, ...drawn.slice(drawn.length - tail)];
+  // Kept lines whose sections were renumbered take the new numbers; nothing moves.
+  next.forEach((line, i) => {
+    const ids = lines[i].sectionIds;
+    if (ids.every((id, k) => id === line.sectionIds[k])) return;
+    line.el.querySelectorAll<HTMLElement>(':scope > [data-band-id]').forEach((span, k) => {
+      span.dataset.bandId = String(ids[k]);
+      span.dataset.testid = `bio-section-band-${ids[k]}`;
+    });
+    line.sectionIds = ids;
+  });
+  return next;
 }
 
 /** The bands of one drawn line, rows counted from its top; read from layout only when not known. */
 function measureLine(line: DrawnLine, width: number): LineBands {
-  if (line.measured && line.measured.width === width) return line.measured;
-  const box = line.el.getBoundingClientRect();
-  const measured = {
-    width,
-    rows: Math.round(box.height / BAND_LINE_HEIGHT),
-    bands: bandsFromRects(markedRects(line.el), box.top - BAND_TOP_PADDING),
-  };
-  line.measured = measured;
-  return measured;
+  if (!line.measured || line.measured.width !== width) {
+    const box = line.el.getBoundingClientRect();
+    line.measured = {
+      width,
+      rows: Math.round(box.height / BAND_LINE_HEIGHT),
+      bands: bandsFromRects(markedRects(line.el), box.top - BAND_TOP_PADDING),
+    };
+  }
+  return { rows: line.measured.rows, bands: line.measured.bands, sectionIds: line.sectionIds };
 }
 
 export function CodeView(props: CodeViewProps): React.JSX.Element {

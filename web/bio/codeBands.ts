@@ -90,9 +90,11 @@ export function mirrorPieces(text: string, sections: readonly BioSection[], link
 
 /** One line of the mirror: the pieces of one line of the text, its line feed included. */
 export interface MirrorLine {
-  /** Equal for lines drawn alike; unique within one list. */
+  /** Equal for lines drawn alike but for the numbers of their sections; unique within one list. */
   readonly key: string;
   readonly pieces: readonly MirrorPiece[];
+  /** The ids of the line's section pieces, in order. */
+  readonly sectionIds: readonly number[];
 }
 
 /** Appends a run of one kind to a line, joining it to the line's last piece where that continues. */
@@ -143,17 +145,31 @@ export function mirrorLines(text: string, sections: readonly BioSection[], link:
   if (lines[lines.length - 1].length === 0) lines.pop();
   const seen = new Map<string, number>();
   return lines.map((pieces) => {
-    const base = JSON.stringify(pieces);
+    // Without the numbers: a section added above renumbers every one below, which draws alike.
+    // Each piece as its kind and lengths, then its text: no two different lines share a key.
+    let base = '';
+    for (const p of pieces) {
+      base +=
+        p.kind === 'section'
+          ? `s${p.before.length},${p.link?.length ?? -1},${p.after.length}:${p.before}${p.link ?? ''}${p.after}`
+          : `t${p.text.length}:${p.text}`;
+    }
     const n = seen.get(base) ?? 0;
     seen.set(base, n + 1);
-    return { key: n === 0 ? base : `${base}#${n}`, pieces };
+    const sectionIds = pieces.flatMap((p) => (p.kind === 'section' ? [p.id] : []));
+    return { key: n === 0 ? base : `${base}#${n}`, pieces, sectionIds };
   });
 }
 
-/** A line's bands with rows counted from the line's first row, and how many rows it takes. */
+/**
+ * A line's bands with rows counted from the line's first row, and how many rows it takes. The
+ * bands' `sectionId` is the place of their section among the line's sections (0 for the first);
+ * `sectionIds` gives each place its section id.
+ */
 export interface LineBands {
   readonly rows: number;
   readonly bands: readonly OverlayBand[];
+  readonly sectionIds: readonly number[];
 }
 
 /**
@@ -168,10 +184,11 @@ export function bandsFromLines(lines: Iterable<LineBands>): OverlayBand[] {
   for (const line of lines) {
     for (const band of line.bands) {
       const row = Math.round((band.top - BAND_TOP_PADDING) / BAND_LINE_HEIGHT) + offset;
-      const key = `${band.link ? 'l' : 's'}-${band.sectionId}-${row}`;
+      const sectionId = line.sectionIds[band.sectionId];
+      const key = `${band.link ? 'l' : 's'}-${sectionId}-${row}`;
       if (seen.has(key)) continue;
       seen.add(key);
-      bands.push({ ...band, key, top: BAND_TOP_PADDING + row * BAND_LINE_HEIGHT });
+      bands.push({ ...band, key, sectionId, top: BAND_TOP_PADDING + row * BAND_LINE_HEIGHT });
     }
     offset += line.rows;
   }

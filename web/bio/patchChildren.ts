@@ -124,15 +124,24 @@ export function patchChildren(target: Node, source: Node, pool: RemovedImages = 
       pool.add(old);
       return 'replace';
     });
+    // Nodes to replace leave first (a mark holds each place), so that their images can be reused
+    // anywhere in the new content.
+    const marks = oldMiddle.map((old, i) => {
+      if (kinds[i] !== 'replace') return null;
+      const mark = doc.createComment('');
+      target.replaceChild(mark, old);
+      return mark;
+    });
     oldMiddle.forEach((old, i) => {
       const next = newMiddle[i];
-      if (kinds[i] === 'element') {
+      const mark = marks[i];
+      if (mark) {
+        target.replaceChild(importKeeping(doc, next, pool), mark);
+      } else if (kinds[i] === 'element') {
         copyAttributes(old as Element, next as Element);
         patchChildren(old, next, pool);
-      } else if (kinds[i] === 'data') {
-        (old as CharacterData).data = (next as CharacterData).data;
       } else {
-        target.replaceChild(importKeeping(doc, next, pool), old);
+        (old as CharacterData).data = (next as CharacterData).data;
       }
     });
     return;
