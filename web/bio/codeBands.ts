@@ -179,6 +179,7 @@ export interface LineBands {
  */
 export function bandsFromLines(lines: Iterable<LineBands>): OverlayBand[] {
   const bands: OverlayBand[] = [];
+  const links: OverlayBand[] = [];
   const seen = new Set<string>();
   let offset = 0;
   for (const line of lines) {
@@ -186,14 +187,24 @@ export function bandsFromLines(lines: Iterable<LineBands>): OverlayBand[] {
       const row = Math.round((band.top - BAND_TOP_PADDING) / BAND_LINE_HEIGHT) + offset;
       const sectionId = line.sectionIds[band.sectionId];
       const key = `${band.link ? 'l' : 's'}-${sectionId}-${row}`;
-      if (seen.has(key)) continue;
+      // Rows of different lines differ: only a line's own bands can repeat a key.
+      if (line.bands.length > 1 && seen.has(key)) continue;
       seen.add(key);
-      bands.push({ ...band, key, sectionId, top: BAND_TOP_PADDING + row * BAND_LINE_HEIGHT });
+      (band.link ? links : bands).push({ ...band, key, sectionId, top: BAND_TOP_PADDING + row * BAND_LINE_HEIGHT });
     }
+    seen.clear();
     offset += line.rows;
   }
-  // Stable: within one kind of one section the rows stay top to bottom.
-  return bands.sort((a, b) => a.sectionId - b.sectionId || Number(a.link) - Number(b.link));
+  if (links.length === 0) return bands;
+  // Both lists run in order of section ids: merge them, each link row after its section's own.
+  const merged: OverlayBand[] = [];
+  let b = 0;
+  for (const link of links) {
+    while (b < bands.length && bands[b].sectionId <= link.sectionId) merged.push(bands[b++]);
+    merged.push(link);
+  }
+  while (b < bands.length) merged.push(bands[b++]);
+  return merged;
 }
 
 /** A measured line box of a marked mirror element, relative to nothing in particular. */

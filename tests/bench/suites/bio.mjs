@@ -77,6 +77,8 @@ async function typeIn(page, testId) {
   await page.evaluate(startTyping, testId);
   for (let i = 0; i < KEYSTROKES; i++) {
     await page.keyboard.press(i % 5 === 4 ? 'Backspace' : 'x');
+    // The next key only once this one is painted.
+    await page.waitForFunction((n) => window.__typing.keyPaint.length > n, i);
     await page.waitForTimeout(100);
   }
   return page.evaluate(typingFigures, KEYSTROKES);
@@ -109,7 +111,13 @@ async function timeTyping(page, importUrl, label, log, fetches) {
 /** Builds the fixture page for production and serves it; gives the import URL and a closer. */
 async function productionFixture() {
   const outDir = await mkdtemp(join(tmpdir(), 'quorvel-bio-bench-'));
-  await build({
+  // The dev server of this process has set NODE_ENV to development, which a build would keep
+  // (React's development build and JSX runtime): build for production as the app is built.
+  const nodeEnv = process.env.NODE_ENV;
+  process.env.NODE_ENV = 'production';
+  try {
+    await build({
+    mode: 'production',
     configFile: CONFIG,
     logLevel: 'error',
     build: {
@@ -122,7 +130,11 @@ async function productionFixture() {
         output: { entryFileNames: 'bio-editor-page.js' },
       },
     },
-  });
+    });
+  } finally {
+    if (nodeEnv === undefined) delete process.env.NODE_ENV;
+    else process.env.NODE_ENV = nodeEnv;
+  }
   const css = (await readdir(join(outDir, 'assets'))).find((f) => f.endsWith('.css'));
   const server = await preview({
     configFile: CONFIG,
