@@ -110,6 +110,6 @@ try {
 for (const line of lines) console.log(line);
 console.log(
   `\n${(new TextEncoder().encode(bio).length / 1024).toFixed(1)} KB bio, ${KEYSTROKES} keys typed at the start of section 150 ` +
-    '(every fifth a Backspace), each 100 ms after the last one's paint; key to paint = keydown to the task after the next frame. Image fetches as ' +
+    "(every fifth a Backspace), each 100 ms after the last one's paint; key to paint = keydown to the task after the next frame. Image fetches as " +
     "the preview frame's resource timing lists them; an image element made anew is fetched again.",
 );
