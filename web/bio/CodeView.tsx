@@ -8,7 +8,6 @@ import {
   BAND_FILL_COLORS,
   BAND_LINE_HEIGHT,
   bandColorIndex,
-  bandsFromLines,
   bandsFromRects,
   BAND_TOP_PADDING,
   CODE_BOX_PADDING,
@@ -16,10 +15,11 @@ import {
   CURRENT_SECTION_RING,
   LINK_BAND_EDGE,
   LINK_BAND_FILL,
+  joinPlacedBands,
   mirrorLines,
+  placeLineBands,
   paintWindow,
   sameBands,
-  type LineBands,
   type MarkedRect,
   type MirrorLine,
   type OverlayBand,
@@ -98,6 +98,8 @@ interface DrawnLine {
   readonly el: HTMLElement;
   sectionIds: readonly number[];
   measured: { readonly width: number; readonly rows: number; readonly bands: readonly OverlayBand[] } | null;
+  /** The measured bands placed in the whole mirror, for the offset and section ids they were placed at. */
+  placed: { readonly offset: number; readonly sectionIds: readonly number[]; readonly bands: readonly OverlayBand[] } | null;
 }
 
 function lineElement(doc: Document, line: MirrorLine): HTMLElement {
@@ -143,7 +145,7 @@ function drawLines(container: HTMLElement, drawn: readonly DrawnLine[], lines: r
   const added = lines.slice(head, lines.length - tail).map((line): DrawnLine => {
     const el = lineElement(container.ownerDocument, line);
     container.insertBefore(el, before);
-    return { key: line.key, el, sectionIds: line.sectionIds, measured: null };
+    return { key: line.key, el, sectionIds: line.sectionIds, measured: null, placed: null };
   });
   const next = [...drawn.slice(0, head), ...added, ...drawn.slice(drawn.length - tail)];
   // Kept lines whose sections were renumbered take the new numbers; nothing moves.
@@ -159,8 +161,11 @@ function drawLines(container: HTMLElement, drawn: readonly DrawnLine[], lines: r
   return next;
 }
 
-/** The bands of one drawn line, rows counted from its top; read from layout only when not known. */
-function measureLine(line: DrawnLine, width: number): LineBands {
+/**
+ * The bands of one drawn line placed at `offset` rows; read from layout only when not known at this
+ * width, placed again only when its offset or section ids changed.
+ */
+function lineBands(line: DrawnLine, width: number, offset: number): { rows: number; bands: readonly OverlayBand[] } {
   if (!line.measured || line.measured.width !== width) {
     const box = line.el.getBoundingClientRect();
     line.measured = {
@@ -168,8 +173,16 @@ function measureLine(line: DrawnLine, width: number): LineBands {
       rows: Math.round(box.height / BAND_LINE_HEIGHT),
       bands: bandsFromRects(markedRects(line.el), box.top - BAND_TOP_PADDING),
     };
+    line.placed = null;
   }
-  return { rows: line.measured.rows, bands: line.measured.bands, sectionIds: line.sectionIds };
+  const measured = line.measured;
+  let placed = line.placed;
+  if (!placed || placed.offset !== offset || placed.sectionIds !== line.sectionIds) {
+    const bands = placeLineBands({ rows: measured.rows, bands: measured.bands, sectionIds: line.sectionIds }, offset);
+    placed = { offset, sectionIds: line.sectionIds, bands };
+    line.placed = placed;
+  }
+  return { rows: measured.rows, bands: placed.bands };
 }
 
 export function CodeView(props: CodeViewProps): React.JSX.Element {
@@ -213,7 +226,14 @@ export function CodeView(props: CodeViewProps): React.JSX.Element {
     if (!container) return;
     drawn.current = drawLines(container, drawn.current, lines);
     const width = state.measuredWidth;
-    const bands = bandsFromLines(drawn.current.map((line) => measureLine(line, width)));
+    let offset = 0;
+    const bands = joinPlacedBands(
+      drawn.current.map((line) => {
+        const { rows, bands } = lineBands(line, width, offset);
+        offset += rows;
+        return bands;
+      }),
+    );
     onState((s) => (sameBands(s.bands, bands) ? s : { ...s, bands }));
   }, [lines, state.measuredWidth, onState]);
 

@@ -172,29 +172,30 @@ export interface LineBands {
   readonly sectionIds: readonly number[];
 }
 
+/** A line's bands placed in the whole mirror: rows moved down by `offset`, sections by their ids. */
+export function placeLineBands(line: LineBands, offset: number): OverlayBand[] {
+  const placed: OverlayBand[] = [];
+  const seen = new Set<string>();
+  for (const band of line.bands) {
+    const row = Math.round((band.top - BAND_TOP_PADDING) / BAND_LINE_HEIGHT) + offset;
+    const sectionId = line.sectionIds[band.sectionId];
+    const key = `${band.link ? 'l' : 's'}-${sectionId}-${row}`;
+    if (seen.has(key)) continue;
+    seen.add(key);
+    placed.push({ ...band, key, sectionId, top: BAND_TOP_PADDING + row * BAND_LINE_HEIGHT });
+  }
+  return placed;
+}
+
 /**
- * The bands of the whole mirror from those of its lines: rows move down by the rows of the lines
- * above, and the list is in the order of the marked elements (sections by id, each section's own
- * rows before its link's), one band per key.
+ * The bands of the whole mirror from those of its lines, placed, in the order of the marked
+ * elements (sections by id, each section's own rows before its link's). Rows of different lines
+ * differ, so no key repeats.
  */
-export function bandsFromLines(lines: Iterable<LineBands>): OverlayBand[] {
+export function joinPlacedBands(lines: Iterable<readonly OverlayBand[]>): OverlayBand[] {
   const bands: OverlayBand[] = [];
   const links: OverlayBand[] = [];
-  const seen = new Set<string>();
-  let offset = 0;
-  for (const line of lines) {
-    for (const band of line.bands) {
-      const row = Math.round((band.top - BAND_TOP_PADDING) / BAND_LINE_HEIGHT) + offset;
-      const sectionId = line.sectionIds[band.sectionId];
-      const key = `${band.link ? 'l' : 's'}-${sectionId}-${row}`;
-      // Rows of different lines differ: only a line's own bands can repeat a key.
-      if (line.bands.length > 1 && seen.has(key)) continue;
-      seen.add(key);
-      (band.link ? links : bands).push({ ...band, key, sectionId, top: BAND_TOP_PADDING + row * BAND_LINE_HEIGHT });
-    }
-    seen.clear();
-    offset += line.rows;
-  }
+  for (const line of lines) for (const band of line) (band.link ? links : bands).push(band);
   if (links.length === 0) return bands;
   // Both lists run in order of section ids: merge them, each link row after its section's own.
   const merged: OverlayBand[] = [];
@@ -205,6 +206,17 @@ export function bandsFromLines(lines: Iterable<LineBands>): OverlayBand[] {
   }
   while (b < bands.length) merged.push(bands[b++]);
   return merged;
+}
+
+/** The bands of the whole mirror from its lines, top to bottom. */
+export function bandsFromLines(lines: Iterable<LineBands>): OverlayBand[] {
+  const placed: OverlayBand[][] = [];
+  let offset = 0;
+  for (const line of lines) {
+    placed.push(placeLineBands(line, offset));
+    offset += line.rows;
+  }
+  return joinPlacedBands(placed);
 }
 
 /** A measured line box of a marked mirror element, relative to nothing in particular. */
