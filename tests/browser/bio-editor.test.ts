@@ -86,7 +86,12 @@ describe('bio editor in Chromium', () => {
             mirrorWidth: mirror.offsetWidth,
             bandCount: Number(mirror.dataset.bandCount),
             painted: [...mirror.querySelectorAll<HTMLElement>('[data-band-row]')].map((b) => b.offsetTop),
-            sections: [...mirror.querySelectorAll<HTMLElement>('[data-band-id]')].map((s) => s.getClientRects().length),
+            // Line boxes per section, over all the mirror lines it spans.
+            sections: [...mirror.querySelectorAll<HTMLElement>('[data-band-id]')].reduce<number[]>((n, s) => {
+              const id = Number(s.dataset.bandId);
+              n[id] = (n[id] ?? 0) + s.getClientRects().length;
+              return n;
+            }, []),
           };
         });
       const m = await measure();
@@ -161,10 +166,18 @@ describe('bio editor in Chromium', () => {
         (window as unknown as PageWindow).__bio.setAutoGrow(true);
         const box = document.querySelector<HTMLTextAreaElement>('[data-testid="bio-input"]')!;
         const code = document.querySelector<HTMLElement>('[data-testid="bio-code-box"]')!;
-        return { height: code.getBoundingClientRect().height, unseen: box.scrollHeight - box.clientHeight };
+        const counterRow = document.querySelector<HTMLElement>('[data-testid="bio-counter-row"]')!;
+        return {
+          height: code.getBoundingClientRect().height,
+          text: box.getBoundingClientRect().height,
+          counterRow: counterRow.getBoundingClientRect().height,
+          unseen: box.scrollHeight - box.clientHeight,
+        };
       });
       expect(before).toBe(384);
-      expect(after.height).toBe(30 * 20 + 16 + 2);
+      // The text box holds every row; the counter's row and the two borders come on top.
+      expect(after.text).toBe(30 * 20 + 16);
+      expect(after.height).toBe(after.text + after.counterRow + 2);
       expect(after.unseen).toBe(0);
     });
   });
@@ -228,6 +241,32 @@ describe('bio editor in Chromium', () => {
       expect(await page.evaluate(() => document.querySelector('[data-testid="bio-link-line"]')?.textContent)).toBe(
         'https://x.org/4',
       );
+    });
+
+    it.each([
+      ['next from the first goes to the second', links(5), ['next', 'next'], '2/5', 'https://x.org/1', 2],
+      ['next from the last wraps to the first', links(3), ['prev', 'next'], '1/3', 'https://x.org/0', 1],
+      ['previous from the second goes to the first', links(3), ['next', 'next', 'prev'], '1/3', 'https://x.org/0', 1],
+      ['a link after a blank line shows its own line', '<p>one</p>\n\n<a href="https://b.org/">b</a>', ['next'], '1/1', 'https://b.org/', 3],
+      [
+        'a link after blank lines and a wrapped line',
+        '<p>' + 'long '.repeat(200) + '</p>\n\n\n<p><a href="https://a.org/">a</a> <img src="https://c.org/c.png"></p>',
+        ['next', 'next'],
+        '2/2',
+        'https://c.org/c.png',
+        4,
+      ],
+    ])('%s', async (_name, bio, steps, position, value, line) => {
+      const page = await editorPage(bio, { storage: { 'quorvel-bio-view-mode': 'html' } });
+      for (const step of steps) await page.getByTestId(`link-${step}`).click();
+      expect(await text(page, 'bio-link-position')).toBe(position);
+      const box = await page.getByTestId('bio-input').evaluate((box: HTMLTextAreaElement) => ({
+        selected: box.value.slice(box.selectionStart, box.selectionEnd),
+        caretLine: box.value.slice(0, box.selectionStart).split('\n').length,
+      }));
+      expect(box).toEqual({ selected: value, caretLine: line });
+      expect(await text(page, 'bio-active-link')).toContain(`line ${line}`);
+      expect(await page.evaluate(() => document.querySelector('[data-testid="bio-link-line"]')?.textContent)).toBe(value);
     });
 
     it('selects the URL of a bio imported with CR LF line ends', async () => {

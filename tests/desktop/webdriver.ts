@@ -117,6 +117,11 @@ export class Session {
     await this.call('POST', '/url', { url });
   }
 
+  // How long a script may run before the driver gives up (the driver's default is 30 s).
+  async setScriptTimeout(ms: number): Promise<void> {
+    await this.call('POST', '/timeouts', { script: ms });
+  }
+
   // Runs a function body in the page; `arguments` holds args.
   async execute<T>(script: string, ...args: unknown[]): Promise<T> {
     return (await this.call('POST', '/execute/sync', { script, args })) as T;

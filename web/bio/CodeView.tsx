@@ -9,15 +9,19 @@ import {
   BAND_LINE_HEIGHT,
   bandColorIndex,
   bandsFromRects,
+  BAND_TOP_PADDING,
   CODE_BOX_PADDING,
   CODE_FONT_SIZE,
   CURRENT_SECTION_RING,
   LINK_BAND_EDGE,
   LINK_BAND_FILL,
-  mirrorPieces,
+  joinPlacedBands,
+  mirrorLines,
+  placeLineBands,
   paintWindow,
   sameBands,
   type MarkedRect,
+  type MirrorLine,
   type OverlayBand,
   type PaintWindow,
 } from './codeBands.ts';
@@ -75,27 +79,125 @@ function fixedHeight(mode: BioViewMode): number {
   return mode === 'html' ? 384 : 320;
 }
 
-/** Reads the line boxes of every marked mirror element, in document order. */
-function* markedRects(mirror: HTMLElement): Generator<MarkedRect> {
-  let sectionId = 0;
-  for (const el of mirror.querySelectorAll<HTMLElement>('[data-band-id],[data-link-band]')) {
+/**
+ * Reads the line boxes of every marked element of one mirror line, in document order; sections
+ * are numbered by their place in the line.
+ */
+function* markedRects(line: HTMLElement): Generator<MarkedRect> {
+  let sectionId = -1;
+  for (const el of line.querySelectorAll<HTMLElement>('[data-band-id],[data-link-band]')) {
     const link = el.dataset.linkBand === 'true';
-    if (!link) sectionId = Number(el.dataset.bandId);
+    if (!link) sectionId++;
     for (const r of el.getClientRects()) yield { sectionId, link, top: r.top, width: r.width, height: r.height };
   }
+}
+
+/** A mirror line in the page, with what was measured of it and at which mirror width. */
+interface DrawnLine {
+  readonly key: string;
+  readonly el: HTMLElement;
+  sectionIds: readonly number[];
+  measured: { readonly width: number; readonly rows: number; readonly bands: readonly OverlayBand[] } | null;
+  /** The measured bands placed in the whole mirror, for the offset and section ids they were placed at. */
+  placed: { readonly offset: number; readonly sectionIds: readonly number[]; readonly bands: readonly OverlayBand[] } | null;
+}
+
+function lineElement(doc: Document, line: MirrorLine): HTMLElement {
+  const el = doc.createElement('div');
+  for (const piece of line.pieces) {
+    if (piece.kind === 'text') {
+      el.append(piece.text);
+      continue;
+    }
+    const span = doc.createElement('span');
+    span.dataset.bandId = String(piece.id);
+    span.dataset.testid = `bio-section-band-${piece.id}`;
+    span.append(piece.before);
+    if (piece.link !== null) {
+      const link = doc.createElement('span');
+      link.dataset.linkBand = 'true';
+      link.dataset.testid = 'bio-link-line';
+      link.append(piece.link);
+      span.append(link, piece.after);
+    }
+    el.append(span);
+  }
+  return el;
+}
+
+/**
+ * Brings the drawn lines to `lines`, keeping the unchanged runs at both ends, so an edit lays out
+ * again only the lines it touched.
+ */
+function drawLines(container: HTMLElement, drawn: readonly DrawnLine[], lines: readonly MirrorLine[]): DrawnLine[] {
+  let head = 0;
+  while (head < drawn.length && head < lines.length && drawn[head].key === lines[head].key) head++;
+  let tail = 0;
+  while (
+    tail < drawn.length - head &&
+    tail < lines.length - head &&
+    drawn[drawn.length - 1 - tail].key === lines[lines.length - 1 - tail].key
+  ) {
+    tail++;
+  }
+  const before = tail > 0 ? drawn[drawn.length - tail].el : null;
+  for (const line of drawn.slice(head, drawn.length - tail)) line.el.remove();
+  const added = lines.slice(head, lines.length - tail).map((line): DrawnLine => {
+    const el = lineElement(container.ownerDocument, line);
+    container.insertBefore(el, before);
+    return { key: line.key, el, sectionIds: line.sectionIds, measured: null, placed: null };
+  });
+  const next = [...drawn.slice(0, head), ...added, ...drawn.slice(drawn.length - tail)];
+  // Kept lines whose sections were renumbered take the new numbers; nothing moves.
+  next.forEach((line, i) => {
+    const ids = lines[i].sectionIds;
+    if (ids.every((id, k) => id === line.sectionIds[k])) return;
+    line.el.querySelectorAll<HTMLElement>(':scope > [data-band-id]').forEach((span, k) => {
+      span.dataset.bandId = String(ids[k]);
+      span.dataset.testid = `bio-section-band-${ids[k]}`;
+    });
+    line.sectionIds = ids;
+  });
+  return next;
+}
+
+/**
+ * The bands of one drawn line placed at `offset` rows; read from layout only when not known at this
+ * width, placed again only when its offset or section ids changed.
+ */
+function lineBands(line: DrawnLine, width: number, offset: number): { rows: number; bands: readonly OverlayBand[] } {
+  if (!line.measured || line.measured.width !== width) {
+    const box = line.el.getBoundingClientRect();
+    line.measured = {
+      width,
+      rows: Math.round(box.height / BAND_LINE_HEIGHT),
+      bands: bandsFromRects(markedRects(line.el), box.top - BAND_TOP_PADDING),
+    };
+    line.placed = null;
+  }
+  const measured = line.measured;
+  let placed = line.placed;
+  if (!placed || placed.offset !== offset || placed.sectionIds !== line.sectionIds) {
+    const bands = placeLineBands({ rows: measured.rows, bands: measured.bands, sectionIds: line.sectionIds }, offset);
+    placed = { offset, sectionIds: line.sectionIds, bands };
+    line.placed = placed;
+  }
+  return { rows: measured.rows, bands: placed.bands };
 }
 
 export function CodeView(props: CodeViewProps): React.JSX.Element {
   const { text, sections, currentLink, currentLinkIndex, viewMode, autoGrow, state, onState, textBoxRef } = props;
   const layerRef = useRef<HTMLDivElement>(null);
   const mirrorRef = useRef<HTMLDivElement>(null);
+  const linesRef = useRef<HTMLDivElement>(null);
+  const drawn = useRef<DrawnLine[]>([]);
   const [focused, setFocused] = useState(false);
   // Only the bands near what can be seen are painted: a long bio has thousands of rows.
   const [shown, setShown] = useState<PaintWindow | null>(null);
-  const pieces = useMemo(() => mirrorPieces(text, sections, currentLink), [text, sections, currentLink]);
+  const lines = useMemo(() => mirrorLines(text, sections, currentLink), [text, sections, currentLink]);
 
-  // The box shows `text`. Not a controlled box: on a long bio, React would also rewrite the box's
-  // default text (its whole child text) on every keystroke.
+  // The box shows `text`. Not a controlled box, and given no default text either: React would
+  // rewrite the box's default text (its whole child text) on every keystroke of a long bio.
   useLayoutEffect(() => {
     const box = textBoxRef.current;
     if (box && box.value !== text) box.value = text;
@@ -116,13 +218,24 @@ export function CodeView(props: CodeViewProps): React.JSX.Element {
     return () => observer.disconnect();
   }, [onState, textBoxRef]);
 
-  // Bands: one layout read per change of text, width or current link, and when shown.
+  // The mirror's lines and their bands, after every change of text, width or current link and
+  // when shown: only new lines (all of them after a change of width) are read from layout, in one
+  // pass after all writes.
   useLayoutEffect(() => {
-    const mirror = mirrorRef.current;
-    if (!mirror) return;
-    const bands = bandsFromRects(markedRects(mirror), mirror.getBoundingClientRect().top);
+    const container = linesRef.current;
+    if (!container) return;
+    drawn.current = drawLines(container, drawn.current, lines);
+    const width = state.measuredWidth;
+    let offset = 0;
+    const bands = joinPlacedBands(
+      drawn.current.map((line) => {
+        const { rows, bands } = lineBands(line, width, offset);
+        offset += rows;
+        return bands;
+      }),
+    );
     onState((s) => (sameBands(s.bands, bands) ? s : { ...s, bands }));
-  }, [text, state.measuredWidth, currentLinkIndex, currentLink, onState]);
+  }, [lines, state.measuredWidth, onState]);
 
   // Grown height: the mirror's height, never below the fixed minimum.
   useLayoutEffect(() => {
@@ -181,92 +294,87 @@ export function CodeView(props: CodeViewProps): React.JSX.Element {
     };
   }, [takeWindow, textBoxRef]);
 
-  // A grown box adds its two borders, so the text box inside holds the whole mirror.
-  const height = autoGrow && state.grownHeight !== null ? state.grownHeight + 2 : fixedHeight(viewMode);
+  // Fixed: the whole box, its counter row and borders included. Grown: the text area takes the
+  // grown height, so the text box inside holds the whole mirror.
+  const grown = autoGrow && state.grownHeight !== null ? state.grownHeight : null;
 
   return (
     <div
-      className="relative overflow-hidden rounded-lg border bg-gray-800 border-gray-700"
-      style={{ height, ...(focused ? { borderColor: FOCUS_BORDER } : {}) }}
+      className="flex flex-col overflow-hidden rounded-lg border bg-gray-800 border-gray-700"
+      style={{ height: grown === null ? fixedHeight(viewMode) : 'auto', ...(focused ? { borderColor: FOCUS_BORDER } : {}) }}
       data-testid="bio-code-box"
     >
       <div
-        ref={layerRef}
-        data-testid="bio-section-bands"
-        aria-hidden="true"
-        className="pointer-events-none absolute inset-0 overflow-hidden"
-        style={{ contain: 'strict' }}
+        className="relative min-h-0 flex-1"
+        style={grown === null ? undefined : { height: grown, flex: 'none' }}
       >
         <div
-          ref={mirrorRef}
-          data-testid="bio-mirror"
-          data-band-count={state.bands.length}
-          style={{
-            ...SHARED_TEXT_STYLE,
-            position: 'relative',
-            color: 'transparent',
-            width: state.measuredWidth > 0 ? state.measuredWidth : '100%',
-          }}
+          ref={layerRef}
+          data-testid="bio-section-bands"
+          aria-hidden="true"
+          className="pointer-events-none absolute inset-0 overflow-hidden"
+          style={{ contain: 'strict' }}
         >
-          {state.bands.map((band) => {
-            if (shown && (band.top + band.height < shown.from || band.top > shown.to)) return null;
-            const color = bandColorIndex(band.sectionId);
-            return (
-              <div
-                key={band.key}
-                data-band-row={band.link ? 'link' : 'section'}
-                style={{
-                  position: 'absolute',
-                  left: 0,
-                  right: 0,
-                  top: band.top,
-                  height: band.height,
-                  background: band.link ? LINK_BAND_FILL : BAND_FILL_COLORS[color],
-                  borderLeft: band.link ? LINK_BAND_EDGE : `3px solid ${BAND_EDGE_COLORS[color]}`,
-                  boxShadow: !band.link && band.sectionId === props.currentSectionId ? CURRENT_SECTION_RING : undefined,
-                }}
-              />
-            );
-          })}
-          {pieces.map((piece) =>
-            piece.kind === 'text' ? (
-              piece.text
-            ) : (
-              <span key={`s${piece.id}`} data-band-id={piece.id} data-testid={`bio-section-band-${piece.id}`}>
-                {piece.link === null ? (
-                  piece.before
-                ) : (
-                  <>
-                    {piece.before}
-                    <span data-link-band="true" data-testid="bio-link-line">
-                      {piece.link}
-                    </span>
-                    {piece.after}
-                  </>
-                )}
-              </span>
-            ),
-          )}
+          <div
+            ref={mirrorRef}
+            data-testid="bio-mirror"
+            data-band-count={state.bands.length}
+            style={{
+              ...SHARED_TEXT_STYLE,
+              position: 'relative',
+              color: 'transparent',
+              width: state.measuredWidth > 0 ? state.measuredWidth : '100%',
+            }}
+          >
+            {state.bands.map((band) => {
+              if (shown && (band.top + band.height < shown.from || band.top > shown.to)) return null;
+              const color = bandColorIndex(band.sectionId);
+              return (
+                <div
+                  key={band.key}
+                  data-band-key={band.key}
+                  data-band-row={band.link ? 'link' : 'section'}
+                  style={{
+                    position: 'absolute',
+                    left: 0,
+                    right: 0,
+                    top: band.top,
+                    height: band.height,
+                    background: band.link ? LINK_BAND_FILL : BAND_FILL_COLORS[color],
+                    borderLeft: band.link ? LINK_BAND_EDGE : `3px solid ${BAND_EDGE_COLORS[color]}`,
+                    boxShadow: !band.link && band.sectionId === props.currentSectionId ? CURRENT_SECTION_RING : undefined,
+                  }}
+                />
+              );
+            })}
+            {/* The lines are drawn by the effect above; React never touches them. */}
+            <div ref={linesRef} data-testid="bio-mirror-lines" />
+          </div>
         </div>
+        <textarea
+          ref={textBoxRef}
+          data-testid="bio-input"
+          spellCheck={false}
+          placeholder="Paste or write the bio HTML here..."
+          className="absolute inset-0 h-full w-full resize-none bg-transparent text-[#e5e5e5] placeholder:text-[#737373] focus:outline-none"
+          style={{ ...SHARED_TEXT_STYLE, ...(autoGrow ? { overflowY: 'hidden' } : {}) }}
+          onChange={(e) => {
+            props.onChange(e.target.value);
+            props.onCaret(e.target.value, e.target.selectionStart);
+          }}
+          onSelect={(e) => props.onCaret(e.currentTarget.value, e.currentTarget.selectionStart)}
+          onFocus={() => setFocused(true)}
+          onBlur={() => setFocused(false)}
+        />
       </div>
-      <textarea
-        ref={textBoxRef}
-        data-testid="bio-input"
-        defaultValue={text}
-        spellCheck={false}
-        placeholder="Paste or write the bio HTML here..."
-        className="absolute inset-0 h-full w-full resize-none bg-transparent text-[#e5e5e5] placeholder:text-[#737373] focus:outline-none"
-        style={{ ...SHARED_TEXT_STYLE, ...(autoGrow ? { overflowY: 'hidden' } : {}) }}
-        onChange={(e) => {
-          props.onChange(e.target.value);
-          props.onCaret(e.target.value, e.target.selectionStart);
-        }}
-        onSelect={(e) => props.onCaret(e.currentTarget.value, e.currentTarget.selectionStart)}
-        onFocus={() => setFocused(true)}
-        onBlur={() => setFocused(false)}
-      />
-      <div className="pointer-events-none absolute bottom-2 right-2 select-none rounded bg-[#262626e6] px-1.5 py-0.5 text-xs text-[#737373]">
-        {props.charCount.toLocaleString()} chars · {props.lineCount} lines
+      {/* The counter has a row of its own under the text, so it never hides any of it. */}
+      <div className="flex shrink-0 justify-end px-2 pb-2" data-testid="bio-counter-row">
+        <div
+          data-testid="bio-counter"
+          className="pointer-events-none select-none rounded bg-[#262626e6] px-1.5 py-0.5 text-xs text-[#737373]"
+        >
+          {props.charCount.toLocaleString()} chars · {props.lineCount} lines
+        </div>
       </div>
     </div>
   );

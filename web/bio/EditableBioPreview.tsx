@@ -3,6 +3,7 @@
 // never reloaded while it lives: changes travel as body content, both ways.
 import { useCallback, useEffect, useRef, useState } from 'react';
 import { wrapPreviewDocument } from './builder.ts';
+import { patchInnerHtml, RemovedImages } from './patchChildren.ts';
 
 export interface EditableBioPreviewProps {
   readonly html: string;
@@ -43,6 +44,8 @@ export function EditableBioPreview({
   const latest = useRef(html);
   /** Reports of the frame's own edits whose echo has not come back yet, oldest first. */
   const pending = useRef<string[]>([]);
+  /** Images the last patches took out, put back when the bio shows them again. */
+  const removedImages = useRef(new RemovedImages());
   const onChangeRef = useRef(onChange);
   onChangeRef.current = onChange;
   const editable = onChange !== undefined;
@@ -53,7 +56,7 @@ export function EditableBioPreview({
     const doc = frameRef.current?.contentDocument;
     if (!doc?.body) return;
     loaded.current = true;
-    if (latest.current !== created.html) doc.body.innerHTML = latest.current;
+    if (latest.current !== created.html) patchInnerHtml(doc.body, latest.current, removedImages.current);
     last.current = latest.current;
     pending.current = [];
     doc.body.contentEditable = onChangeRef.current ? 'true' : 'false';
@@ -81,8 +84,9 @@ export function EditableBioPreview({
   });
 
   // Editor to frame: the echo of the frame's own edit changes nothing; any other new bio replaces
-  // the body, even while the frame has the focus (a moved caret beats a newer bio overwritten by
-  // the frame's next keystroke).
+  // the body's content, even while the frame has the focus (a moved caret beats a newer bio
+  // overwritten by the frame's next keystroke). Only the nodes that differ are replaced, so typing
+  // in the code box neither parses the bio into the frame again nor fetches its images again.
   useEffect(() => {
     latest.current = html;
     const echo = pending.current.indexOf(html);
@@ -97,7 +101,7 @@ export function EditableBioPreview({
     if (!target) return;
     const doc = target.ownerDocument;
     const focused = doc.hasFocus();
-    target.innerHTML = html;
+    patchInnerHtml(target, html, removedImages.current);
     if (focused) placeCaretAtEnd(doc);
   }, [html]);
 

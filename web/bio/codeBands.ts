@@ -88,6 +88,137 @@ export function mirrorPieces(text: string, sections: readonly BioSection[], link
   return pieces;
 }
 
+/** One line of the mirror: the pieces of one line of the text, its line feed included. */
+export interface MirrorLine {
+  /** Equal for lines drawn alike but for the numbers of their sections; unique within one list. */
+  readonly key: string;
+  readonly pieces: readonly MirrorPiece[];
+  /** The ids of the line's section pieces, in order. */
+  readonly sectionIds: readonly number[];
+}
+
+/** Appends a run of one kind to a line, joining it to the line's last piece where that continues. */
+function placeRun(line: MirrorPiece[], run: string, sectionId: number | null, link: boolean): void {
+  const last = line[line.length - 1] as MirrorPiece | undefined;
+  if (sectionId === null) {
+    if (last?.kind === 'text') line[line.length - 1] = { kind: 'text', text: last.text + run };
+    else line.push({ kind: 'text', text: run });
+    return;
+  }
+  const same = last?.kind === 'section' && last.id === sectionId ? last : null;
+  if (link) {
+    if (same && same.after === '') line[line.length - 1] = { ...same, link: (same.link ?? '') + run };
+    else line.push({ kind: 'section', id: sectionId, before: '', link: run, after: '' });
+  } else if (same) {
+    line[line.length - 1] = same.link === null ? { ...same, before: same.before + run } : { ...same, after: same.after + run };
+  } else {
+    line.push({ kind: 'section', id: sectionId, before: run, link: null, after: '' });
+  }
+}
+
+/**
+ * The mirror text split into lines, so that an edit lays out again only the lines it touched. Each
+ * line keeps its line feed in the piece that holds it; a last line without text is left out (it
+ * has no line box either way).
+ */
+export function mirrorLines(text: string, sections: readonly BioSection[], link: BioLink | null): MirrorLine[] {
+  const lines: MirrorPiece[][] = [[]];
+  const add = (part: string, sectionId: number | null, isLink: boolean): void => {
+    let from = 0;
+    while (from < part.length) {
+      const lf = part.indexOf('\n', from);
+      const to = lf < 0 ? part.length : lf + 1;
+      placeRun(lines[lines.length - 1], part.slice(from, to), sectionId, isLink);
+      if (lf >= 0) lines.push([]);
+      from = to;
+    }
+  };
+  for (const piece of mirrorPieces(text, sections, link)) {
+    if (piece.kind === 'text') {
+      add(piece.text, null, false);
+    } else {
+      add(piece.before, piece.id, false);
+      if (piece.link !== null) add(piece.link, piece.id, true);
+      add(piece.after, piece.id, false);
+    }
+  }
+  if (lines[lines.length - 1].length === 0) lines.pop();
+  const seen = new Map<string, number>();
+  return lines.map((pieces) => {
+    // Without the numbers: a section added above renumbers every one below, which draws alike.
+    // Each piece as its kind and lengths, then its text: no two different lines share a key.
+    let base = '';
+    for (const p of pieces) {
+      base +=
+        p.kind === 'section'
+          ? `s${p.before.length},${p.link?.length ?? -1},${p.after.length}:${p.before}${p.link ?? ''}${p.after}`
+          : `t${p.text.length}:${p.text}`;
+    }
+    const n = seen.get(base) ?? 0;
+    seen.set(base, n + 1);
+    const sectionIds = pieces.flatMap((p) => (p.kind === 'section' ? [p.id] : []));
+    return { key: n === 0 ? base : `${base}#${n}`, pieces, sectionIds };
+  });
+}
+
+/**
+ * A line's bands with rows counted from the line's first row, and how many rows it takes. The
+ * bands' `sectionId` is the place of their section among the line's sections (0 for the first);
+ * `sectionIds` gives each place its section id.
+ */
+export interface LineBands {
+  readonly rows: number;
+  readonly bands: readonly OverlayBand[];
+  readonly sectionIds: readonly number[];
+}
+
+/** A line's bands placed in the whole mirror: rows moved down by `offset`, sections by their ids. */
+export function placeLineBands(line: LineBands, offset: number): OverlayBand[] {
+  const placed: OverlayBand[] = [];
+  const seen = new Set<string>();
+  for (const band of line.bands) {
+    const row = Math.round((band.top - BAND_TOP_PADDING) / BAND_LINE_HEIGHT) + offset;
+    const sectionId = line.sectionIds[band.sectionId];
+    const key = `${band.link ? 'l' : 's'}-${sectionId}-${row}`;
+    if (seen.has(key)) continue;
+    seen.add(key);
+    placed.push({ ...band, key, sectionId, top: BAND_TOP_PADDING + row * BAND_LINE_HEIGHT });
+  }
+  return placed;
+}
+
+/**
+ * The bands of the whole mirror from those of its lines, placed, in the order of the marked
+ * elements (sections by id, each section's own rows before its link's). Rows of different lines
+ * differ, so no key repeats.
+ */
+export function joinPlacedBands(lines: Iterable<readonly OverlayBand[]>): OverlayBand[] {
+  const bands: OverlayBand[] = [];
+  const links: OverlayBand[] = [];
+  for (const line of lines) for (const band of line) (band.link ? links : bands).push(band);
+  if (links.length === 0) return bands;
+  // Both lists run in order of section ids: merge them, each link row after its section's own.
+  const merged: OverlayBand[] = [];
+  let b = 0;
+  for (const link of links) {
+    while (b < bands.length && bands[b].sectionId <= link.sectionId) merged.push(bands[b++]);
+    merged.push(link);
+  }
+  while (b < bands.length) merged.push(bands[b++]);
+  return merged;
+}
+
+/** The bands of the whole mirror from its lines, top to bottom. */
+export function bandsFromLines(lines: Iterable<LineBands>): OverlayBand[] {
+  const placed: OverlayBand[][] = [];
+  let offset = 0;
+  for (const line of lines) {
+    placed.push(placeLineBands(line, offset));
+    offset += line.rows;
+  }
+  return joinPlacedBands(placed);
+}
+
 /** A measured line box of a marked mirror element, relative to nothing in particular. */
 export interface MarkedRect {
   readonly sectionId: number;

@@ -1,10 +1,12 @@
-// The bio editor on a big bio (about 200 kB: 300 commented sections, 600 links, long lines):
-// the time of the three text functions that run on every keystroke (lintBio, scanBioSections,
-// scanBioLinks), and typing into the code box: keystroke-to-paint time and how often the bands
-// are measured per keystroke (the aim: at most once). Typing is measured on the production build
-// of a page holding the bio editor alone (the browser test fixture) and on the dev server's
+// The bio editor on a big bio (about 200 kB: 300 commented sections, 600 links, 300 approved
+// images, long lines): the time of the three text functions that run on every keystroke (lintBio,
+// scanBioSections, scanBioLinks), and typing into the code box: keystroke-to-paint time beside a
+// bare text box holding the same text in the same page, the mirror's layout reads per keystroke,
+// and the preview images fetched again while typing. Typing is measured on the production build of
+// a page holding the bio editor alone (the browser test fixture) and on the dev server's
 // development build of React for reference, in the "HTML" view and in "Both" (where the preview
-// frame takes every change too), next to a bare text box holding the same text for reference.
+// frame takes every change too). The approved-image host is answered as if offline, so an image
+// element made anew asks again; every such request is counted.
 /* global benchTime */
 
 import { mkdtemp, readdir, rm } from 'node:fs/promises';
@@ -12,27 +14,20 @@ import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { build, preview } from 'vite';
+import {
+  addBareBox,
+  APPROVED_HOST,
+  bigBio,
+  describeFigures,
+  installTyping,
+  KEYSTROKES,
+  startTyping,
+  typingFigures,
+} from '../bioTyping.mjs';
 import { defineBenchmark } from '../registry.mjs';
 
 const CONFIG = fileURLToPath(new URL('../../../vite.config.ts', import.meta.url));
 const FIXTURE = fileURLToPath(new URL('../../browser/fixtures/bioEditorPage.tsx', import.meta.url));
-const KEYSTROKES = 30;
-
-/** The big bio, built the same way in Node and in the page. */
-function bigBio() {
-  const words = 'The lighthouse keeper counts ships that never arrive, and writes each one down. ';
-  const parts = [];
-  for (let i = 0; i < 300; i++) {
-    parts.push(
-      `<!-- Section ${i} -->`,
-      `<div style="background:rgba(255,255,255,.05);border:1px solid #a78bfa;border-radius:10px;padding:.75rem 1rem;margin:0 0 1rem 0">`,
-      `<p style="color:#e6e6e6;line-height:1.6">${words.repeat(4)}<a href="https://janitorai.com/characters/${i}">profile ${i}</a> ${words}</p>`,
-      `<img src="https://ella.janitorai.com/media-approved/gallery-${i}.png" alt="" style="width:100%;height:auto;display:block">`,
-      `</div>`,
-    );
-  }
-  return parts.join('\n');
-}
 
 async function timeTextFunctions(page) {
   return page.evaluate(async (bio) => {
@@ -54,102 +49,61 @@ async function timeTextFunctions(page) {
   }, bigBio());
 }
 
-/** Mounts the editor with the big bio in a view mode and installs the keystroke and measure counters. */
-async function mountEditor(page, importUrl, viewMode) {
+/** Mounts the editor with the big bio in a view mode, a bare text box under it, and the counters. */
+async function mountEditor(page, importUrl, viewMode, bio) {
   await page.evaluate(
     async ({ importUrl, viewMode, bio }) => {
       localStorage.setItem('quorvel-bio-view-mode', viewMode);
       const { mountBioEditor } = await import(importUrl);
+      window.__bio?.unmount();
       document.body.innerHTML = '';
       const container = document.createElement('div');
       container.style.width = '1200px';
       document.body.append(container);
-      window.__bio?.unmount();
-      window.__bio = undefined;
-      if (viewMode === 'plain') {
-        // For reference: a bare text box of the same size and font holding the same text.
-        const box = document.createElement('textarea');
-        box.dataset.testid = 'bio-input';
-        box.spellcheck = false;
-        box.style.cssText = 'width:594px;height:384px;font:14px/20px monospace;padding:8px 12px;white-space:pre-wrap';
-        box.value = bio;
-        container.append(box);
-      } else window.__bio = mountBioEditor(container, bio);
-      // The bands are measured from the mirror's box: count those reads.
-      window.bandMeasures = 0;
-      const read = Element.prototype.getBoundingClientRect;
-      if (!window.countingReads) {
-        window.countingReads = true;
-        Element.prototype.getBoundingClientRect = function (...args) {
-          if (this.dataset?.testid === 'bio-mirror') window.bandMeasures++;
-          return read.apply(this, args);
-        };
-      }
-      window.keyPaint = [];
-      window.keyMeasures = [];
-      if (!window.timingKeys) {
-        window.timingKeys = true;
-        document.addEventListener(
-          'keydown',
-          () => {
-            const start = performance.now();
-            const measuresBefore = window.bandMeasures;
-            requestAnimationFrame(() => {
-              const channel = new MessageChannel();
-              channel.port1.onmessage = () => {
-                window.keyPaint.push(performance.now() - start);
-                window.keyMeasures.push(window.bandMeasures - measuresBefore);
-              };
-              channel.port2.postMessage(0);
-            });
-          },
-          { capture: true },
-        );
-      }
+      window.__bio = mountBioEditor(container, bio, true);
     },
-    { importUrl, viewMode, bio: bigBio() },
+    { importUrl, viewMode, bio },
   );
+  await page.evaluate(addBareBox, bio);
+  await page.evaluate(installTyping);
+  if (viewMode === 'both') {
+    await page.waitForFunction(
+      () => document.querySelector('[data-testid="bio-preview"]')?.contentDocument?.body?.isContentEditable === true,
+    );
+  }
 }
 
-async function typeInCodeBox(page) {
-  const box = page.getByTestId('bio-input');
-  await box.click();
-  // The middle of the bio: every band below the caret moves with each keystroke.
-  await box.evaluate((el) => {
-    const at = el.value.indexOf('<!-- Section 150 -->');
-    el.setSelectionRange(at, at);
-  });
-  await page.evaluate(() => {
-    window.keyPaint = [];
-    window.keyMeasures = [];
-  });
+async function typeIn(page, testId) {
+  await page.evaluate(startTyping, testId);
   for (let i = 0; i < KEYSTROKES; i++) {
     await page.keyboard.press(i % 5 === 4 ? 'Backspace' : 'x');
+    // The next key only once this one is painted.
+    await page.waitForFunction((n) => window.__typing.keyPaint.length > n, i);
     await page.waitForTimeout(100);
   }
-  return page.evaluate(() => {
-    const times = window.keyPaint.slice().sort((a, b) => a - b);
-    return {
-      median: times[times.length >> 1],
-      p95: times[Math.floor(times.length * 0.95)],
-      maxMeasures: Math.max(...window.keyMeasures),
-    };
-  });
+  return page.evaluate(typingFigures, KEYSTROKES);
 }
 
-async function timeTyping(page, importUrl, label, log) {
-  const bytes = new TextEncoder().encode(bigBio()).length;
+async function timeTyping(page, importUrl, label, log, fetches) {
+  const bio = bigBio();
+  const bytes = new TextEncoder().encode(bio).length;
   const rows = [];
-  for (const viewMode of ['plain', 'html', 'both']) {
-    await mountEditor(page, importUrl, viewMode);
-    const t = await typeInCodeBox(page);
-    const name = viewMode === 'plain' ? `${label}, bare text box for reference` : `${label}, ${viewMode} view`;
-    log(`${name}: median ${t.median.toFixed(1)} ms, p95 ${t.p95.toFixed(1)} ms, band measures per key at most ${t.maxMeasures}`);
-    rows.push({
-      case: `${name}: key to paint, p95 ${t.p95.toFixed(1)} ms, band measures/key <= ${t.maxMeasures}`,
-      bytes,
-      ms: t.median,
-    });
+  for (const viewMode of ['html', 'both']) {
+    await mountEditor(page, importUrl, viewMode, bio);
+    const bare = await typeIn(page, 'bare-input');
+    fetches.count = 0;
+    const editor = { ...(await typeIn(page, 'bio-input')), fetches: fetches.count };
+    log(describeFigures(label, viewMode, bare, editor));
+    rows.push(
+      { case: `${label}, ${viewMode} view: bare text box, key to paint, p95 ${bare.p95.toFixed(1)} ms`, bytes, ms: bare.median },
+      {
+        case:
+          `${label}, ${viewMode} view: bio editor, key to paint, ${(editor.median / bare.median).toFixed(2)}x bare, ` +
+          `p95 ${editor.p95.toFixed(1)} ms, mirror reads/key <= ${editor.maxReads}, image fetches ${editor.fetches}`,
+        bytes,
+        ms: editor.median,
+      },
+    );
   }
   return rows;
 }
@@ -157,7 +111,13 @@ async function timeTyping(page, importUrl, label, log) {
 /** Builds the fixture page for production and serves it; gives the import URL and a closer. */
 async function productionFixture() {
   const outDir = await mkdtemp(join(tmpdir(), 'quorvel-bio-bench-'));
-  await build({
+  // The dev server of this process has set NODE_ENV to development, which a build would keep
+  // (React's development build and JSX runtime): build for production as the app is built.
+  const nodeEnv = process.env.NODE_ENV;
+  process.env.NODE_ENV = 'production';
+  try {
+    await build({
+    mode: 'production',
     configFile: CONFIG,
     logLevel: 'error',
     build: {
@@ -170,7 +130,11 @@ async function productionFixture() {
         output: { entryFileNames: 'bio-editor-page.js' },
       },
     },
-  });
+    });
+  } finally {
+    if (nodeEnv === undefined) delete process.env.NODE_ENV;
+    else process.env.NODE_ENV = nodeEnv;
+  }
   const css = (await readdir(join(outDir, 'assets'))).find((f) => f.endsWith('.css'));
   const server = await preview({
     configFile: CONFIG,
@@ -197,10 +161,16 @@ defineBenchmark({
 
 defineBenchmark({
   name: 'bio.keystroke',
-  description: 'keystroke-to-paint and band measures per key in the code box of a 200 kB bio',
+  description: 'keystroke-to-paint beside a bare text box, and image fetches while typing, in the code box of a 200 kB bio',
   async run({ page, log }) {
     const devUrl = new URL(page.url()).origin;
     const rows = [];
+    // Offline, as on this machine: every image element made anew asks again, and is counted.
+    const fetches = { count: 0 };
+    await page.route(APPROVED_HOST + '**', (route) => {
+      fetches.count++;
+      void route.abort('internetdisconnected');
+    });
     const served = await productionFixture();
     try {
       // The build has no start page of its own: an empty one under the same origin.
@@ -216,12 +186,12 @@ defineBenchmark({
           document.head.append(link);
         }, served.css);
       }
-      rows.push(...(await timeTyping(page, '/bio-editor-page.js', 'production build', log)));
+      rows.push(...(await timeTyping(page, '/bio-editor-page.js', 'production build', log, fetches)));
     } finally {
       await served.close();
     }
     await page.goto(devUrl + '/__blank');
-    rows.push(...(await timeTyping(page, '/@fs' + FIXTURE, 'development build', log)));
+    rows.push(...(await timeTyping(page, '/@fs' + FIXTURE, 'development build', log, fetches)));
     return rows;
   },
 });
