@@ -99,6 +99,12 @@ export class Session {
     return wire(this.base, method, `/session/${this.id}${path}`, body);
   }
 
+  // How long one script (execute, run) may take before the driver gives up on it; the session
+  // starts with the W3C default of 30 s.
+  async setScriptTimeout(ms: number): Promise<void> {
+    await this.call('POST', '/timeouts', { script: ms });
+  }
+
   async url(): Promise<string> {
     return (await this.call('GET', '/url')) as string;
   }
