@@ -156,6 +156,8 @@ describe('closing the window right after a change', () => {
       const window = await waitForWindow();
       // Locking other formats switches the card to V1: a change the auto-save writes 500 ms later.
       await session.click(await session.find('xpath', `//button[normalize-space()='Settings']`));
+      // The panel's script may still be on its way.
+      await session.run(`while (!document.querySelector('[data-testid="advanced-toggle"]')) await new Promise((r) => setTimeout(r, 20));`);
       await session.click(await session.find('css selector', '[data-testid="advanced-toggle"]'));
       await session.click(await session.find('css selector', '[data-testid="toggle-allow-other-formats"]'));
       await closeWindow(window);
