@@ -21,7 +21,8 @@ namespace {
 
 const char kAppId[] = "com.quorvel.editor";
 const char kScheme[] = "bare";
-const char kPage[] = "<!doctype html><html><head><meta charset=\"UTF-8\"><title>bare</title></head><body></body></html>";
+const char kPage[] =
+    "<!doctype html><html><head><meta charset=\"UTF-8\"><title>bare</title></head><body></body></html>";
 
 void on_request(WebKitURISchemeRequest* request, gpointer) {
   GInputStream* body = g_memory_input_stream_new_from_data(kPage, static_cast<gssize>(std::strlen(kPage)), nullptr);
@@ -63,8 +64,8 @@ int main(int argc, char** argv) {
   gchar* data_dir = g_build_filename(g_get_user_data_dir(), kAppId, nullptr);
   gchar* cache_dir = g_build_filename(g_get_user_cache_dir(), kAppId, nullptr);
   g_mkdir_with_parents(data_dir, 0700);
-  WebKitWebsiteDataManager* data = webkit_website_data_manager_new("base-data-directory", data_dir,
-                                                                   "base-cache-directory", cache_dir, nullptr);
+  WebKitWebsiteDataManager* data =
+      webkit_website_data_manager_new("base-data-directory", data_dir, "base-cache-directory", cache_dir, nullptr);
   WebKitWebContext* context = webkit_web_context_new_with_website_data_manager(data);
   webkit_web_context_set_sandbox_enabled(context, sandbox ? TRUE : FALSE);
   webkit_web_context_register_uri_scheme(context, kScheme, on_request, nullptr, nullptr);

@@ -61,7 +61,8 @@ int main() {
   if (!main_script.empty()) {
     std::printf("main script %s: %zu stored, %zu served\n", main_script.c_str(), main_stored, main_served);
     std::printf("answer for the main script: median %.1f us over %d requests (decompressed every time)\n",
-                median_microseconds(assets, security, std::string(quorvel::protocol::kPageOrigin) + main_script, runs), runs);
+                median_microseconds(assets, security, std::string(quorvel::protocol::kPageOrigin) + main_script, runs),
+                runs);
   }
   std::printf("answer for the start page (policy completed): median %.1f us over %d requests\n",
               median_microseconds(assets, security, std::string(quorvel::protocol::kPageOrigin) + "/", runs), runs);
