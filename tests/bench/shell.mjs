@@ -8,7 +8,7 @@
 // executable runs the same code without that switch) and build/shell/quorvel-bare-window, a bare
 // WebKitGTK window set up the same way (shell/tests/bench/bare_window.cpp).
 import { spawn, spawnSync } from 'node:child_process';
-import { mkdtempSync, readdirSync, readFileSync, rmSync, statSync } from 'node:fs';
+import { existsSync, mkdtempSync, readdirSync, readFileSync, rmSync, statSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { dirname, join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
@@ -21,6 +21,13 @@ const bareWindow = join(buildDir, 'quorvel-bare-window');
 const args = process.argv.slice(2);
 const runs = Number(args.find((a) => a.startsWith('--runs='))?.slice(7) ?? 7);
 const asJson = args.includes('--json');
+
+for (const binary of [testShell, bareWindow]) {
+  if (!existsSync(binary)) {
+    console.error(`${binary} is missing: build everything first (scripts/build.sh)`);
+    process.exit(1);
+  }
+}
 
 if (!process.env.DISPLAY) {
   const again = spawnSync('xvfb-run', ['-a', '-s', '-screen 0 1600x1000x24', process.execPath, ...process.argv.slice(1)], {
