@@ -99,7 +99,9 @@ async function typeInto(page, locator) {
 }
 
 async function measure(page, url, label, log) {
-  await page.goto(url + '/__blank').catch(() => page.goto(url + '/'));
+  // The card is stored from a page of the origin that is not the editor: an editor page would write
+  // its own working state over it when it is left.
+  await page.goto(url + '/manifest.json');
   const bytes = await storeBigCard(page);
   await page.goto(url + '/');
   await page.getByTestId('lorebook-header').waitFor();
@@ -114,7 +116,9 @@ async function measure(page, url, label, log) {
   await time('name, lorebook closed', page.getByTestId('character-name'));
   await time('description (100 kB), lorebook closed', page.getByTestId('character-description'));
   await page.getByTestId('lorebook-header').click();
-  await page.getByTestId('entry-content').nth(499).waitFor();
+  // Entries off screen skip their rendering (content-visibility), so they are in the page but not
+  // "visible" to the driver until scrolled to.
+  await page.getByTestId('entry-content').nth(499).waitFor({ state: 'attached' });
   await time('name, 500 entries open', page.getByTestId('character-name'));
   await time('description (100 kB), 500 entries open', page.getByTestId('character-description'));
   await time('lorebook entry 250 content', page.getByTestId('entry-content').nth(249));
