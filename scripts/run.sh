@@ -3,7 +3,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/deps.sh
-scripts/build.sh Release
+# Only the page and the product executable; the test command builds the tests and benchmarks.
+scripts/build.sh Release quorvel
 if [ -x build/shell/quorvel ]; then
   exec build/shell/quorvel
 fi

@@ -1,6 +1,11 @@
 import '@testing-library/jest-dom/vitest';
-import { afterEach } from 'vitest';
+import { afterEach, beforeAll } from 'vitest';
 import { cleanup } from '@testing-library/react';
+import { lazyViewsLoaded } from '../web/lazyView';
+
+// The views kept out of the page's first script are at hand before the tests, as they are once
+// the page has idled after start-up; web/lazyView.test.tsx covers opening one earlier.
+beforeAll(() => lazyViewsLoaded());
 
 afterEach(() => {
   cleanup();

@@ -41,6 +41,8 @@ let rows;
 try {
   const session = await driver.session(shell.testShell, ['--automation', `--data-dir=${dataDir}`]);
   try {
+    // The measurement runs for minutes on a busy machine, one script for all of it.
+    await session.setScriptTimeout(30 * 60_000);
     await session.run(`while (document.readyState !== 'complete') await new Promise((r) => setTimeout(r, 20));`);
     rows = await session.run(`${code}\nreturn await QuorvelBigPortrait.measureBigPortrait();`);
   } finally {

@@ -121,6 +121,9 @@ async function main() {
     for (const benchmark of chosen) {
       const context = await browser.newContext();
       const page = await context.newPage();
+      // A benchmark waits for what it measures however long a busy machine takes; it never fails
+      // on time (playwright's own default gives up after 30 s).
+      page.setDefaultTimeout(10 * 60_000);
       page.on('pageerror', (e) => console.error('[page error]', e.message));
       await page.goto(`${baseUrl}/__blank`);
       await page.evaluate(PAGE_HELPERS);

@@ -1,14 +1,16 @@
-// Desktop shell figures: start-up from exec to the page's load event, resident memory after
-// load, the round trip of small bridge calls while a large file is written, and executable sizes. Needs a build (scripts/build.sh) and a display; without DISPLAY it
-// re-runs itself under xvfb-run.
+// Desktop shell figures: start-up from exec to the page's load event and resident memory after
+// load, each beside a bare WebKitGTK window, the round trip of small bridge calls while a large
+// file is written, and executable sizes. Needs a build (scripts/build.sh) and a display; without
+// DISPLAY it re-runs itself under xvfb-run.
 //
 //   node tests/bench/shell.mjs [--runs=N] [--json]
 //
-// Uses build/shell/quorvel-test-shell --report-load (it prints the load time stamp); the
-// product executable runs the same code without that switch. The large write is driven through
-// WebKitWebDriver.
+// Uses build/shell/quorvel-test-shell --report-load (it prints the load time stamp; the product
+// executable runs the same code without that switch) and build/shell/quorvel-bare-window, a bare
+// WebKitGTK window set up the same way (shell/tests/bench/bare_window.cpp). The large write is
+// driven through WebKitWebDriver.
 import { spawn, spawnSync } from 'node:child_process';
-import { mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync, statSync } from 'node:fs';
+import { existsSync, mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync, statSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { dirname, join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
@@ -17,9 +19,17 @@ const root = resolve(dirname(fileURLToPath(import.meta.url)), '../..');
 const buildDir = join(root, 'build/shell');
 const testShell = process.env.QUORVEL_TEST_SHELL ?? join(buildDir, 'quorvel-test-shell');
 const product = join(buildDir, 'quorvel');
+const bareWindow = join(buildDir, 'quorvel-bare-window');
 const args = process.argv.slice(2);
 const runs = Number(args.find((a) => a.startsWith('--runs='))?.slice(7) ?? 7);
 const asJson = args.includes('--json');
+
+for (const binary of [testShell, bareWindow]) {
+  if (!existsSync(binary)) {
+    console.error(`${binary} is missing: build everything first (scripts/build.sh)`);
+    process.exit(1);
+  }
+}
 
 if (!process.env.DISPLAY) {
   const again = spawnSync('xvfb-run', ['-a', '-s', '-screen 0 1600x1000x24', process.execPath, ...process.argv.slice(1)], {
@@ -72,22 +82,24 @@ function treeRssKb(pid) {
   return total;
 }
 
-async function oneRun() {
+// One start: exec to the load-event line the program prints, then resident memory once the page
+// has settled, then the program is ended.
+async function oneRun(binary, extraArgs) {
   const dataDir = mkdtempSync(join(tmpdir(), 'quorvel-bench-'));
   const started = nowMs();
-  const child = spawn(testShell, ['--report-load', `--data-dir=${dataDir}`], { stdio: ['ignore', 'pipe', 'ignore'] });
+  const child = spawn(binary, [...extraArgs, `--data-dir=${dataDir}`], { stdio: ['ignore', 'pipe', 'ignore'] });
   let out = '';
   const loaded = await new Promise((resolveLoad, reject) => {
-    const timer = setTimeout(() => reject(new Error('the page did not load within 60 s')), 60_000);
+    const timer = setTimeout(() => reject(new Error(`${binary} did not load its page within 60 s`)), 60_000);
     child.stdout.on('data', (chunk) => {
       out += chunk.toString();
-      const match = /quorvel-load-finished ([\d.]+)/.exec(out);
+      const match = /load-finished ([\d.]+)/.exec(out);
       if (match) {
         clearTimeout(timer);
         resolveLoad(Number(match[1]));
       }
     });
-    child.on('exit', (code) => reject(new Error(`the shell ended early with ${code}`)));
+    child.on('exit', (code) => reject(new Error(`${binary} ended early with ${code}`)));
   });
   await sleep(1000); // let the page settle after its load event
   const shellKb = rssKb(child.pid);
@@ -104,10 +116,27 @@ async function oneRun() {
   return { startMs: loaded - started, shellKb, totalKb };
 }
 
-const results = [];
-await oneRun(); // warm the system's file cache; not counted
-for (let i = 0; i < runs; i += 1) results.push(await oneRun());
+// The shell, and beside it the bare WebKitGTK window with the shell's sandbox setting and without
+// the sandbox: shell against sandboxed bare window is the cost of our own page and shell, sandboxed
+// against unsandboxed bare window the cost of the sandbox. The three take turns, so a busy moment
+// of the machine falls on all of them alike.
+const subjects = [
+  { name: 'quorvel', binary: testShell, args: ['--report-load'] },
+  { name: 'bare window, sandboxed', binary: bareWindow, args: [] },
+  { name: 'bare window, no sandbox', binary: bareWindow, args: ['--no-sandbox'] },
+];
+const results = new Map(subjects.map((s) => [s.name, []]));
+for (const subject of subjects) await oneRun(subject.binary, subject.args); // warm the file cache; not counted
+for (let i = 0; i < runs; i += 1) {
+  for (const subject of subjects) results.get(subject.name).push(await oneRun(subject.binary, subject.args));
+}
 
+const summary = (rows) => ({
+  startToLoadMsMedian: Math.round(median(rows.map((r) => r.startMs))),
+  startToLoadMsMin: Math.round(Math.min(...rows.map((r) => r.startMs))),
+  mainProcessRssKbMedian: median(rows.map((r) => r.shellKb)),
+  processTreeRssKbMedian: median(rows.map((r) => r.totalKb)),
+});
 const size = (file) => {
   try {
     return statSync(file).size;
@@ -117,12 +146,20 @@ const size = (file) => {
 };
 const figures = {
   runs,
-  startToLoadMsMedian: Math.round(median(results.map((r) => r.startMs))),
-  startToLoadMsMin: Math.round(Math.min(...results.map((r) => r.startMs))),
-  shellRssKbMedian: median(results.map((r) => r.shellKb)),
-  shellWithWebProcessesRssKbMedian: median(results.map((r) => r.totalKb)),
+  ...Object.fromEntries(subjects.map((subject) => [subject.name, summary(results.get(subject.name))])),
   productExecutableBytes: size(product),
   testExecutableBytes: size(testShell),
+};
+const ours = figures.quorvel;
+const bare = figures['bare window, sandboxed'];
+const open = figures['bare window, no sandbox'];
+figures.ratioToSandboxedBareWindow = {
+  startToLoad: ours.startToLoadMsMedian / bare.startToLoadMsMedian,
+  processTreeRss: ours.processTreeRssKbMedian / bare.processTreeRssKbMedian,
+};
+figures.sandboxRatio = {
+  startToLoad: bare.startToLoadMsMedian / open.startToLoadMsMedian,
+  processTreeRss: bare.processTreeRssKbMedian / open.processTreeRssKbMedian,
 };
 
 // Round trips of small calls while a large file is written through the bridge: a path join sent
@@ -195,9 +232,19 @@ figures.pageTimerLongestGapMs = Math.round(during.longestTickGap);
 if (asJson) {
   console.log(JSON.stringify(figures));
 } else {
-  console.log(`desktop shell, ${runs} runs under Xvfb (after one warm-up run)`);
-  console.log(`  start-up, exec to page load event: median ${figures.startToLoadMsMedian} ms (min ${figures.startToLoadMsMin} ms)`);
-  console.log(`  resident memory after load: shell ${(figures.shellRssKbMedian / 1024).toFixed(1)} MiB, with web view processes ${(figures.shellWithWebProcessesRssKbMedian / 1024).toFixed(1)} MiB`);
+  const mib = (kb) => `${(kb / 1024).toFixed(1)} MiB`;
+  console.log(`desktop shell, ${runs} runs each under Xvfb (after one warm-up run each)`);
+  console.log('  exec to page load event, median (min); resident memory after load: main process, process tree');
+  for (const subject of subjects) {
+    const f = figures[subject.name];
+    console.log(
+      `  ${subject.name.padEnd(24)} ${String(f.startToLoadMsMedian).padStart(5)} ms (${f.startToLoadMsMin} ms)` +
+        `  ${mib(f.mainProcessRssKbMedian).padStart(10)}  ${mib(f.processTreeRssKbMedian).padStart(10)}`,
+    );
+  }
+  const x = (n) => `${n.toFixed(2)}x`;
+  console.log(`  quorvel against the sandboxed bare window: start-up ${x(figures.ratioToSandboxedBareWindow.startToLoad)}, memory ${x(figures.ratioToSandboxedBareWindow.processTreeRss)}`);
+  console.log(`  the sandbox itself (bare window with against without): start-up ${x(figures.sandboxRatio.startToLoad)}, memory ${x(figures.sandboxRatio.processTreeRss)}`);
   console.log(`  round trip of a small call: idle median ${figures.roundTripQuietMsMedian} ms; during a ${largeWriteMb} MB write (${figures.largeWriteMs} ms) median ${figures.roundTripDuringWriteMsMedian} ms, max ${figures.roundTripDuringWriteMsMax} ms over ${figures.roundTripsDuringWrite} calls; longest gap of the page's own 10 ms timer ${figures.pageTimerLongestGapMs} ms`);
   console.log(`  executable size: quorvel ${figures.productExecutableBytes ?? '(not built)'} B, quorvel-test-shell ${figures.testExecutableBytes ?? '(not built)'} B`);
 }

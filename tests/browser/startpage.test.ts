@@ -187,6 +187,29 @@ describe('start page', () => {
     expect(await page.title()).toBe(TITLE);
   });
 
+  it.each(['/', '/some/deep/path', '/sub/'])(
+    'at %s leaves the settings panel, the section builder and the crop dialog out of the first script and opens each under the shell policy',
+    async (path) => {
+      // A test id that only each of the three views renders.
+      const own = ['advanced-toggle', 'bio-builder-status', 'crop-cancel'];
+      const html = await readFile(join(dist, 'index.html'), 'utf8');
+      const first = /<script[^>]*src="\.\/(assets\/[^"]+\.js)"/.exec(html)?.[1] ?? '';
+      const firstScript = await readFile(join(dist, first), 'utf8');
+      expect(own.filter((id) => firstScript.includes(id))).toEqual([]);
+
+      const page = await openPage(path);
+      await page.getByRole('button', { name: 'Settings' }).click();
+      await page.getByTestId('advanced-toggle').waitFor();
+      await page.getByTestId('tab-builder').click();
+      await page.getByTestId('bio-builder-status').waitFor();
+      await page.getByTestId('crop-image-button').click();
+      await page.getByTestId('crop-dialog').waitFor();
+      await page.getByTestId('crop-cancel').click();
+      await page.getByTestId('crop-dialog').waitFor({ state: 'detached' });
+      expect(await page.evaluate(() => (window as unknown as { __violations: string[] }).__violations)).toEqual([]);
+    },
+  );
+
   it('carries the web-app manifest, and every icon and image loads at its declared size', async () => {
     const page = await openPage();
     const manifest = await page.evaluate(async () => (await fetch('./manifest.json')).json());

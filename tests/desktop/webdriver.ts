@@ -109,17 +109,18 @@ export class Session {
     return wire(this.base, method, `/session/${this.id}${path}`, body);
   }
 
+  // How long one script (execute, run) may take before the driver gives up on it; a session
+  // starts with SCRIPT_TIMEOUT_MS.
+  async setScriptTimeout(ms: number): Promise<void> {
+    await this.call('POST', '/timeouts', { script: ms });
+  }
+
   async url(): Promise<string> {
     return (await this.call('GET', '/url')) as string;
   }
 
   async navigate(url: string): Promise<void> {
     await this.call('POST', '/url', { url });
-  }
-
-  // How long a script may run before the driver gives up (the driver's default is 30 s).
-  async setScriptTimeout(ms: number): Promise<void> {
-    await this.call('POST', '/timeouts', { script: ms });
   }
 
   // Runs a function body in the page; `arguments` holds args.

@@ -4,7 +4,7 @@
 
 import React, { useRef } from 'react';
 import { formatLabel, type CardLayout, type CardRecord } from '../model/card';
-import { SettingsPanel } from '../settings/SettingsPanel';
+import { lazyView } from '../lazyView';
 import type { Settings } from '../settings/settings';
 import { AutosaveStatus } from './AutosaveStatus';
 import { IMPORT_ACCEPT } from './cardImport';
@@ -21,6 +21,9 @@ import {
 import { staticFileUrl } from './pageFiles';
 import { SavedCardsMenu } from './SavedCardsMenu';
 import type { SavedCardRecord } from './savedCards';
+
+// The settings panel is not on the first screen: its script loads apart from the page's.
+const SettingsPanel = lazyView(() => import('../settings/SettingsPanel').then((m) => m.SettingsPanel));
 
 export interface MenuBarProps {
   readonly settings: Settings;

@@ -4,7 +4,7 @@
 // `onChange`; of its own it remembers only the tab and the view mode.
 import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
 import { useAutoGrow } from '../settings/useAutoGrow.ts';
-import { BioBuilder } from './BioBuilder.tsx';
+import { lazyView } from '../lazyView.tsx';
 import { BioTemplatesMenu } from './BioTemplatesMenu.tsx';
 import { BioValidator } from './BioValidator.tsx';
 import { exportBioJson, importBioJson } from './bioJson.ts';
@@ -22,6 +22,9 @@ import { EditableBioPreview } from './EditableBioPreview.tsx';
 import { cleanUpBio, lintBio, normalizeNewlines, straightenQuotesInHtml } from './lint.ts';
 import { cycleIndex, LINK_KIND_LABELS, lineNumberAt, scanBioLinks, scanBioSections, type BioLink } from './scan.ts';
 import { loadBioTemplates, type BioTemplate } from './templates.ts';
+
+// The builder tab is not on the first screen: its script loads apart from the page's.
+const BioBuilder = lazyView(() => import('./BioBuilder.tsx').then((m) => m.BioBuilder));
 
 export interface BioEditorProps {
   /** The bio HTML (the card's `personality`). */

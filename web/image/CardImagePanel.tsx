@@ -7,9 +7,12 @@ import { createPlaceholderImage } from '../cardfiles/images';
 import type { EmbeddedCard } from '../cardfiles/pngCard';
 import { THEME_MARK_ATTRIBUTES } from '../settings/themes';
 import { readBlobAsDataUrl, useDecodedImage } from './cropCanvas';
-import { ImageCropDialog } from './ImageCropDialog';
+import { lazyView } from '../lazyView';
 import { takePickedFile } from './pickImage';
 import { fitPreviewBox, isValidPortrait, NARROW_PREVIEW_BOX, WIDE_PREVIEW_BOX } from './previewFit';
+
+// The crop dialog is not on the first screen: its script loads apart from the page's.
+const ImageCropDialog = lazyView(() => import('./ImageCropDialog').then((m) => m.ImageCropDialog));
 
 export interface CardImagePanelProps {
   /** The portrait as a PNG data URL; null or empty while the card has none. */

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "assets.h"
+#include "bridge_protocol.h"
 #include "identity.h"
 
 namespace {
@@ -43,7 +44,10 @@ int main() {
   auto index = quorvel::asset_get(assets, "/index.html");
   std::smatch match;
   std::string index_text = index ? std::string(index->begin(), index->end()) : "";
-  if (std::regex_search(index_text, match, std::regex(R"re(<script[^>]*src="([^"]+\.js)")re"))) main_script = match[1];
+  // The start page names its script relative to itself ("./assets/…"); the table's keys are paths
+  // of the page origin ("/assets/…").
+  if (std::regex_search(index_text, match, std::regex(R"re(<script[^>]*src="\.?(/[^"]+\.js)")re")))
+    main_script = match[1];
   for (const auto& entry : assets.entries)
     if (entry.key == main_script) {
       main_stored = entry.size;
@@ -57,9 +61,10 @@ int main() {
   if (!main_script.empty()) {
     std::printf("main script %s: %zu stored, %zu served\n", main_script.c_str(), main_stored, main_served);
     std::printf("answer for the main script: median %.1f us over %d requests (decompressed every time)\n",
-                median_microseconds(assets, security, "quorvel://localhost" + main_script, runs), runs);
+                median_microseconds(assets, security, std::string(quorvel::protocol::kPageOrigin) + main_script, runs),
+                runs);
   }
   std::printf("answer for the start page (policy completed): median %.1f us over %d requests\n",
-              median_microseconds(assets, security, "quorvel://localhost/", runs), runs);
+              median_microseconds(assets, security, std::string(quorvel::protocol::kPageOrigin) + "/", runs), runs);
   return 0;
 }

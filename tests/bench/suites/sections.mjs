@@ -119,7 +119,9 @@ async function measure(page, url, label, log) {
   await time('name, lorebook closed', page.getByTestId('character-name'));
   await time('description (100 kB), lorebook closed', page.getByTestId('character-description'));
   await page.getByTestId('lorebook-header').click({ timeout: NO_LIMIT });
-  await page.getByTestId('entry-content').nth(499).waitFor({ timeout: NO_LIMIT });
+  // Entries off screen skip their rendering (content-visibility), so they are in the page but not
+  // "visible" to the driver until scrolled to.
+  await page.getByTestId('entry-content').nth(499).waitFor({ state: 'attached', timeout: NO_LIMIT });
   await time('name, 500 entries open', page.getByTestId('character-name'));
   await time('description (100 kB), 500 entries open', page.getByTestId('character-description'));
   await time('lorebook entry 250 content', page.getByTestId('entry-content').nth(249));
