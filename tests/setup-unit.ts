@@ -1,10 +1,10 @@
 import '@testing-library/jest-dom/vitest';
 import { afterEach, beforeAll } from 'vitest';
 import { cleanup } from '@testing-library/react';
-import { lazyViewsLoaded } from '../web/lazyView';
+import { lazyViewsLoaded } from '../web/settings/lazyView';
 
 // The views kept out of the page's first script are at hand before the tests, as they are once
-// the page has idled after start-up; web/lazyView.test.tsx covers opening one earlier.
+// the page has idled after start-up; web/settings/lazyView.test.tsx covers opening one earlier.
 beforeAll(() => lazyViewsLoaded());
 
 afterEach(() => {

@@ -4,7 +4,7 @@
 
 import React, { useRef } from 'react';
 import { formatLabel, type CardLayout, type CardRecord } from '../model/card';
-import { lazyView } from '../lazyView';
+import { lazyView } from '../settings/lazyView';
 import type { Settings } from '../settings/settings';
 import { AutosaveStatus } from './AutosaveStatus';
 import { IMPORT_ACCEPT } from './cardImport';

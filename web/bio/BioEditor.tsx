@@ -4,7 +4,7 @@
 // `onChange`; of its own it remembers only the tab and the view mode.
 import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
 import { useAutoGrow } from '../settings/useAutoGrow.ts';
-import { lazyView } from '../lazyView.tsx';
+import { lazyView } from '../settings/lazyView';
 import { BioTemplatesMenu } from './BioTemplatesMenu.tsx';
 import { BioValidator } from './BioValidator.tsx';
 import { exportBioJson, importBioJson } from './bioJson.ts';

@@ -7,7 +7,7 @@ import { createPlaceholderImage } from '../cardfiles/images';
 import type { EmbeddedCard } from '../cardfiles/pngCard';
 import { THEME_MARK_ATTRIBUTES } from '../settings/themes';
 import { readBlobAsDataUrl, useDecodedImage } from './cropCanvas';
-import { lazyView } from '../lazyView';
+import { lazyView } from '../settings/lazyView';
 import { takePickedFile } from './pickImage';
 import { fitPreviewBox, isValidPortrait, NARROW_PREVIEW_BOX, WIDE_PREVIEW_BOX } from './previewFit';
 
