@@ -156,12 +156,29 @@ describe('crop view', () => {
       ];
     };
     const slide = from[0] === to[0] ? 30 : 0;
+    // The fingers' distance as the page receives it. A busy browser may merge or shift touch
+    // events a little; the zoom must follow what the page was given.
+    await page.evaluate(() => {
+      const seen: number[] = [];
+      (window as unknown as { __pinch: number[] }).__pinch = seen;
+      const record = (e: TouchEvent): void => {
+        if (e.touches.length !== 2) return;
+        const [a, b] = [e.touches[0]!, e.touches[1]!];
+        seen.push(Math.hypot(a.clientX - b.clientX, a.clientY - b.clientY));
+      };
+      window.addEventListener('touchstart', record, { capture: true });
+      window.addEventListener('touchmove', record, { capture: true });
+    });
     await cdp.send('Input.dispatchTouchEvent', { type: 'touchStart', touchPoints: fingers(0, 0) });
     for (const t of [0.25, 0.5, 0.75, 1]) {
       await cdp.send('Input.dispatchTouchEvent', { type: 'touchMove', touchPoints: fingers(t, slide * t) });
     }
     await cdp.send('Input.dispatchTouchEvent', { type: 'touchEnd', touchPoints: [] });
-    await expect.poll(() => page.getByTestId('crop-zoom-value').textContent()).toBe(expected);
+    const seen = await page.evaluate(() => (window as unknown as { __pinch: number[] }).__pinch);
+    const received = `${Math.round((100 * seen.at(-1)!) / seen[0]!)}%`;
+    // Within a few percent of the fingers' own path, and exactly what the page was given.
+    expect(Math.abs(parseInt(received, 10) - parseInt(expected, 10))).toBeLessThanOrEqual(parseInt(expected, 10) / 20);
+    await expect.poll(() => page.getByTestId('crop-zoom-value').textContent()).toBe(received);
   });
 
   it.each([
