@@ -3,7 +3,7 @@
 // never reloaded while it lives: changes travel as body content, both ways.
 import { useCallback, useEffect, useRef, useState } from 'react';
 import { wrapPreviewDocument } from './builder.ts';
-import { patchInnerHtml, RemovedImages } from './patchChildren.ts';
+import { IncrementalPatch } from './incrementalPatch.ts';
 
 export interface EditableBioPreviewProps {
   readonly html: string;
@@ -44,19 +44,19 @@ export function EditableBioPreview({
   const latest = useRef(html);
   /** Reports of the frame's own edits whose echo has not come back yet, oldest first. */
   const pending = useRef<string[]>([]);
-  /** Images the last patches took out, put back when the bio shows them again. */
-  const removedImages = useRef(new RemovedImages());
+  /** Brings the body to a new bio, parsing only what changed; made when the frame has loaded. */
+  const patcher = useRef<IncrementalPatch | null>(null);
   const onChangeRef = useRef(onChange);
   onChangeRef.current = onChange;
   const editable = onChange !== undefined;
 
-  const body = (): HTMLElement | null => (loaded.current ? (frameRef.current?.contentDocument?.body ?? null) : null);
 
   const handleLoad = useCallback(() => {
     const doc = frameRef.current?.contentDocument;
     if (!doc?.body) return;
     loaded.current = true;
-    if (latest.current !== created.html) patchInnerHtml(doc.body, latest.current, removedImages.current);
+    patcher.current = new IncrementalPatch(doc.body);
+    if (latest.current !== created.html) patcher.current.apply(latest.current);
     last.current = latest.current;
     pending.current = [];
     doc.body.contentEditable = onChangeRef.current ? 'true' : 'false';
@@ -71,6 +71,7 @@ export function EditableBioPreview({
       const report = onChangeRef.current;
       if (!report) return;
       const serialised = doc.body.innerHTML;
+      patcher.current?.forget();
       last.current = serialised;
       pending.current.push(serialised);
       if (pending.current.length > PENDING_ECHOES) pending.current.shift();
@@ -79,7 +80,7 @@ export function EditableBioPreview({
   }, [created]);
 
   useEffect(() => {
-    const target = body();
+    const target = loaded.current ? frameRef.current?.contentDocument?.body : null;
     if (target) target.contentEditable = editable ? 'true' : 'false';
   });
 
@@ -97,11 +98,10 @@ export function EditableBioPreview({
     if (html === last.current) return;
     last.current = html;
     pending.current = [];
-    const target = body();
-    if (!target) return;
-    const doc = target.ownerDocument;
+    const doc = loaded.current ? frameRef.current?.contentDocument : null;
+    if (!doc?.body || !patcher.current) return;
     const focused = doc.hasFocus();
-    patchInnerHtml(target, html, removedImages.current);
+    patcher.current.apply(html);
     if (focused) placeCaretAtEnd(doc);
   }, [html]);
 
