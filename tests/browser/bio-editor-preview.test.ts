@@ -164,8 +164,21 @@ describe('editable bio preview in Chromium', () => {
     await frame.click('p');
     expect(await frame.evaluate(() => document.hasFocus())).toBe(true);
     await page.evaluate(() => (window as unknown as PageWindow).__preview.setHtml('<p>newer</p>'));
-    expect(await frame.evaluate(() => document.body.innerHTML)).toBe('<p>newer</p>');
+    await expect.poll(() => frame.evaluate(() => document.body.innerHTML)).toBe('<p>newer</p>');
     await page.keyboard.type('!');
+    await expect.poll(async () => (await reports(page)).at(-1)).toBe('<p>newer!</p>');
+  });
+
+  it('a keystroke in the frame right after an outside change edits the newer bio', async () => {
+    const page = await previewPage('<p>mine</p>');
+    const frame = await loadedPreviewFrame(page);
+    await frame.click('p');
+    // The change and the keystroke in one task: the frame has had no paint to follow the change.
+    await frame.evaluate(() => {
+      (window.parent as unknown as PageWindow).__preview.setHtml('<p>newer</p>');
+      document.body.dispatchEvent(new KeyboardEvent('keydown', { key: '!', bubbles: true }));
+      document.execCommand('insertText', false, '!');
+    });
     await expect.poll(async () => (await reports(page)).at(-1)).toBe('<p>newer!</p>');
   });
 

@@ -19,9 +19,10 @@ import {
 import { BAND_EDGE_COLORS, bandColorIndex, LINK_KIND_CHIP_COLORS, sectionAtLine } from './codeBands.ts';
 import { CodeView, INITIAL_CODE_VIEW_STATE, type CodeViewState } from './CodeView.tsx';
 import { EditableBioPreview } from './EditableBioPreview.tsx';
-import { cleanUpBio, lintBio, normalizeNewlines, straightenQuotesInHtml } from './lint.ts';
+import { cleanUpBio, countLines, lintBio, normalizeNewlines, straightenQuotesInHtml } from './lint.ts';
 import { cycleIndex, LINK_KIND_LABELS, lineNumberAt, scanBioLinks, scanBioSections, type BioLink } from './scan.ts';
 import { loadBioTemplates, type BioTemplate } from './templates.ts';
+import { useAfterPaint } from './useAfterPaint.ts';
 
 // The builder tab is not on the first screen: its script loads apart from the page's.
 const BioBuilder = lazyView(() => import('./BioBuilder.tsx').then((m) => m.BioBuilder));
@@ -73,8 +74,12 @@ export function BioEditor({ value, onChange, janitor = false }: BioEditorProps):
   // Scanned over the text the code box holds, so every position is a position in that box.
   const boxText = useMemo(() => normalizeNewlines(value), [value]);
   const sections = useMemo(() => scanBioSections(boxText), [boxText]);
-  const links = useMemo(() => scanBioLinks(boxText), [boxText]);
-  const lint = useMemo(() => lintBio(value), [value]);
+  // The links and the checks may follow a paint later, except a current link: the code box marks it.
+  const paintedValue = useAfterPaint(value);
+  const linkText = useMemo(() => normalizeNewlines(paintedValue), [paintedValue]);
+  const links = useMemo(() => scanBioLinks(linkIndex >= 0 ? boxText : linkText), [linkIndex, boxText, linkText]);
+  const lint = useMemo(() => lintBio(paintedValue), [paintedValue]);
+  const lineCount = useMemo(() => countLines(value), [value]);
 
   const currentSection = sectionAtLine(sections, caretLine);
   const currentLink: BioLink | null = links[linkIndex] ?? null;
@@ -83,12 +88,14 @@ export function BioEditor({ value, onChange, janitor = false }: BioEditorProps):
   const onCaret = useCallback((text: string, caret: number) => setCaretLine(lineNumberAt(text, caret)), []);
 
   const step = (direction: 1 | -1): void => {
-    const next = cycleIndex(linkIndex, links.length, direction);
+    // The links of the text as it is now: the shown list may be a paint behind.
+    const fresh = linkIndex >= 0 ? links : scanBioLinks(boxText);
+    const next = cycleIndex(linkIndex, fresh.length, direction);
     if (next < 0) return;
     setLinkIndex(next);
     const box = textBoxRef.current;
     if (!codeShown || !box) return;
-    const link = links[next];
+    const link = fresh[next];
     box.focus({ preventScroll: true });
     box.setSelectionRange(link.start, link.end);
     setCaretLine(link.line);
@@ -224,7 +231,7 @@ export function BioEditor({ value, onChange, janitor = false }: BioEditorProps):
               <CodeView
                 text={boxText}
                 charCount={value.length}
-                lineCount={lint.lineCount}
+                lineCount={lineCount}
                 sections={sections}
                 currentSectionId={currentSection?.id ?? null}
                 currentLink={currentLink}

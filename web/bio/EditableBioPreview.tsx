@@ -1,9 +1,10 @@
 // The bio shown as a page in a sandboxed frame whose body the user can edit in place. The frame
 // runs no script of the bio's ("allow-same-origin" alone lets this page reach its document) and is
 // never reloaded while it lives: changes travel as body content, both ways.
-import { useCallback, useEffect, useRef, useState } from 'react';
+import { useCallback, useEffect, useLayoutEffect, useRef, useState } from 'react';
 import { wrapPreviewDocument } from './builder.ts';
-import { patchInnerHtml, RemovedImages } from './patchChildren.ts';
+import { IncrementalPatch } from './incrementalPatch.ts';
+import { useAfterPaint } from './useAfterPaint.ts';
 
 export interface EditableBioPreviewProps {
   readonly html: string;
@@ -42,22 +43,46 @@ export function EditableBioPreview({
   const last = useRef(html);
   /** The latest bio handed in, for a frame that loads after it changed. */
   const latest = useRef(html);
+  /** The latest bio the frame was brought to (or found to be the echo of its own edit). */
+  const handled = useRef(html);
   /** Reports of the frame's own edits whose echo has not come back yet, oldest first. */
   const pending = useRef<string[]>([]);
-  /** Images the last patches took out, put back when the bio shows them again. */
-  const removedImages = useRef(new RemovedImages());
+  /** Brings the body to a new bio, parsing only what changed; made when the frame has loaded. */
+  const patcher = useRef<IncrementalPatch | null>(null);
   const onChangeRef = useRef(onChange);
   onChangeRef.current = onChange;
   const editable = onChange !== undefined;
 
-  const body = (): HTMLElement | null => (loaded.current ? (frameRef.current?.contentDocument?.body ?? null) : null);
+
+  // Editor to frame: the echo of the frame's own edit changes nothing; any other new bio replaces
+  // the body's content, even while the frame has the focus (a moved caret beats a newer bio
+  // overwritten by the frame's next keystroke). Only the nodes that differ are replaced, so typing
+  // in the code box neither parses the bio into the frame again nor fetches its images again.
+  const sync = useCallback((next: string): void => {
+    handled.current = next;
+    const echo = pending.current.indexOf(next);
+    if (echo >= 0) {
+      pending.current.splice(0, echo + 1);
+      return;
+    }
+    if (next === last.current) return;
+    last.current = next;
+    pending.current = [];
+    const doc = loaded.current ? frameRef.current?.contentDocument : null;
+    if (!doc?.body || !patcher.current) return;
+    const focused = doc.hasFocus();
+    patcher.current.apply(next);
+    if (focused) placeCaretAtEnd(doc);
+  }, []);
 
   const handleLoad = useCallback(() => {
     const doc = frameRef.current?.contentDocument;
     if (!doc?.body) return;
     loaded.current = true;
-    if (latest.current !== created.html) patchInnerHtml(doc.body, latest.current, removedImages.current);
+    patcher.current = new IncrementalPatch(doc.body);
+    if (latest.current !== created.html) patcher.current.apply(latest.current);
     last.current = latest.current;
+    handled.current = latest.current;
     pending.current = [];
     doc.body.contentEditable = onChangeRef.current ? 'true' : 'false';
     doc.body.spellcheck = false;
@@ -67,43 +92,40 @@ export function EditableBioPreview({
       const target = event.target as Element | null;
       if (target?.closest?.('a[href], area[href]')) event.preventDefault();
     });
+    // A keystroke (or a paste) in the frame edits the newest bio, even when the frame has not
+    // followed it yet.
+    const catchUp = (): void => {
+      if (latest.current !== handled.current) sync(latest.current);
+    };
+    doc.addEventListener('keydown', catchUp, { capture: true });
+    doc.addEventListener('beforeinput', catchUp, { capture: true });
     doc.body.addEventListener('input', () => {
       const report = onChangeRef.current;
       if (!report) return;
       const serialised = doc.body.innerHTML;
+      patcher.current?.forget();
       last.current = serialised;
       pending.current.push(serialised);
       if (pending.current.length > PENDING_ECHOES) pending.current.shift();
       report(serialised);
     });
-  }, [created]);
+  }, [created, sync]);
 
   useEffect(() => {
-    const target = body();
+    const target = loaded.current ? frameRef.current?.contentDocument?.body : null;
     if (target) target.contentEditable = editable ? 'true' : 'false';
   });
 
-  // Editor to frame: the echo of the frame's own edit changes nothing; any other new bio replaces
-  // the body's content, even while the frame has the focus (a moved caret beats a newer bio
-  // overwritten by the frame's next keystroke). Only the nodes that differ are replaced, so typing
-  // in the code box neither parses the bio into the frame again nor fetches its images again.
-  useEffect(() => {
+  useLayoutEffect(() => {
     latest.current = html;
-    const echo = pending.current.indexOf(html);
-    if (echo >= 0) {
-      pending.current.splice(0, echo + 1);
-      return;
-    }
-    if (html === last.current) return;
-    last.current = html;
-    pending.current = [];
-    const target = body();
-    if (!target) return;
-    const doc = target.ownerDocument;
-    const focused = doc.hasFocus();
-    patchInnerHtml(target, html, removedImages.current);
-    if (focused) placeCaretAtEnd(doc);
   }, [html]);
+
+  // The frame follows a paint after the change (it is not the box being typed in, and its layout
+  // then never delays the keystroke's own paint); an edit in the frame takes the newest bio first.
+  const shown = useAfterPaint(html);
+  useEffect(() => {
+    if (shown !== handled.current) sync(shown);
+  }, [shown, sync]);
 
   return (
     <iframe

@@ -313,6 +313,21 @@ function isSpaceOrTab(code: number): boolean {
  * The bio's hazards, one issue per type in a fixed order. The empty bio (nothing written yet)
  * reports no blank line.
  */
+/** The number of lines of a text: a CR, LF or CRLF ends one; an empty piece after the last break is no line. */
+export function countLines(html: string): number {
+  let breaks = 0;
+  for (let i = 0; i < html.length; i++) {
+    const c = html.charCodeAt(i);
+    if (c === LF) breaks++;
+    else if (c === CR) {
+      breaks++;
+      if (html.charCodeAt(i + 1) === LF) i++;
+    }
+  }
+  const last = html.charCodeAt(html.length - 1);
+  return breaks > 0 && (last === LF || last === CR) ? breaks : breaks + 1;
+}
+
 export function lintBio(html: string): LintResult {
   const indented: number[] = [];
   const blank: number[] = [];
@@ -341,7 +356,6 @@ export function lintBio(html: string): LintResult {
   // The piece after the last break: dropped when empty after at least one break.
   const lastDropped = line > 1 && lineStart === length;
   if (!lastDropped && length > 0) endLine();
-  const lineCount = lastDropped ? line - 1 : line;
 
   const issues: LintIssue[] = [];
   const add = (type: LintIssueType, count: number, lines: readonly number[], samples?: readonly string[]): void => {
@@ -353,5 +367,5 @@ export function lintBio(html: string): LintResult {
   if (smartQuotes > 0) add('smart-quote', smartQuotes, []);
   const unapproved = unapprovedImages(html);
   if (unapproved.length > 0) add('unapproved-image', unapproved.length, [], unapproved);
-  return { issues, ok: issues.length === 0, lineCount, charCount: length };
+  return { issues, ok: issues.length === 0, lineCount: countLines(html), charCount: length };
 }

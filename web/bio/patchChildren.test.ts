@@ -21,6 +21,8 @@ describe('patching a body to new HTML', () => {
     ['an element taken out', `<p>1</p><p>2</p>${IMG}<p>3</p>`, `<p>1</p>${IMG}<p>3</p>`],
     ['an attribute changed', `<div style="color:red">${IMG}</div>`, `<div style="color:blue" class="x">${IMG}</div>`],
     ['an attribute removed', `<div class="x" id="y">${IMG}</div>`, `<div id="y">${IMG}</div>`],
+    ['an attribute added before the others', `<div id="y">${IMG}</div>`, `<div class="x" id="y">${IMG}</div>`],
+    ['an attribute name the parser admits but no script may set', `<div a="1">${IMG}</div>`, `<div a"="1">${IMG}</div>`],
     ['a comment changed', `<!-- a -->${IMG}`, `<!-- ab -->${IMG}`],
     ['an element renamed', `<b>x</b>${IMG}`, `<i>x</i>${IMG}`],
     ['markup swallowing the image mid-typing', `<p>x</p>\n${IMG}`, `<p>x</p>\n<b${IMG}`],

@@ -25,10 +25,14 @@ function sameTag(a: Node, b: Node): a is Element {
   );
 }
 
+/** Gives `target` the attributes of `source`, in the same order (the order shows in its markup). */
 function copyAttributes(target: Element, source: Element): void {
-  for (const name of target.getAttributeNames()) if (!source.hasAttribute(name)) target.removeAttribute(name);
+  const names = target.getAttributeNames();
+  const sameOrder = names.length === source.attributes.length && names.every((name, i) => source.attributes[i].name === name);
+  if (!sameOrder) for (const name of names) target.removeAttribute(name);
   for (const attr of source.attributes) {
-    if (target.getAttribute(attr.name) !== attr.value) target.setAttribute(attr.name, attr.value);
+    // Copied as a node: the parser admits names (« a"b ») that setting one by name refuses.
+    if (target.getAttribute(attr.name) !== attr.value) target.setAttributeNode(target.ownerDocument.importNode(attr));
   }
 }
 
@@ -98,9 +102,15 @@ function importKeeping(doc: Document, node: Node, pool: RemovedImages): Node {
 
 /** Makes `target`'s children equal to `source`'s, keeping the runs at both ends that already are. */
 export function patchChildren(target: Node, source: Node, pool: RemovedImages = new RemovedImages()): void {
+  patchNodes(target, Array.from(target.childNodes), Array.from(source.childNodes), null, pool);
+}
+
+/**
+ * Makes the run `olds` of `target`'s children, which `end` follows (null: the run ends the
+ * children), equal to `news`, keeping the nodes at both ends that already are.
+ */
+export function patchNodes(target: Node, olds: readonly Node[], news: readonly Node[], end: Node | null, pool: RemovedImages): void {
   const doc = target.ownerDocument ?? (target as Document);
-  const olds = Array.from(target.childNodes);
-  const news = Array.from(source.childNodes);
   let head = 0;
   while (head < olds.length && head < news.length && olds[head].isEqualNode(news[head])) head++;
   let tail = 0;
@@ -146,7 +156,7 @@ export function patchChildren(target: Node, source: Node, pool: RemovedImages = 
     });
     return;
   }
-  const before = tail > 0 ? olds[olds.length - tail] : null;
+  const before = tail > 0 ? olds[olds.length - tail] : end;
   for (const old of oldMiddle) {
     pool.add(old);
     target.removeChild(old);
