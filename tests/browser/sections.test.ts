@@ -261,8 +261,8 @@ describe('card form sections', () => {
     await ext.press('Home');
     await ext.press('ArrowRight');
     await ext.pressSequentially('XY');
-    const card = await savedCard(page, (c) => (c.assets as { ext: string }[])[0]?.ext !== 'png');
-    expect((card.assets as { ext: string }[])[0]!.ext).toBe('pxyng');
+    // The auto-save may also catch the box between the two keys on a slow machine.
+    await savedCard(page, (c) => (c.assets as { ext: string }[])[0]?.ext === 'pxyng');
     expect(await ext.inputValue()).toBe('pxyng');
     expect(await ext.evaluate((e: HTMLInputElement) => e.selectionStart)).toBe(3);
   });
