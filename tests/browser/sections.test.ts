@@ -203,9 +203,9 @@ describe('card form sections', () => {
       await page.keyboard.type('1');
       await page.keyboard.press('Tab');
       await page.keyboard.type('30');
-      card = await savedCard(page, (c) => c.creation_date !== 1709989542);
+      // Waits for the whole time: a slow machine may auto-save between the keys.
+      await savedCard(page, (c) => c.creation_date === 1709987400);
       expect(await creation.inputValue()).toBe('2024-03-09T13:30');
-      expect(card.creation_date).toBe(1709987400);
 
       // A fifth year digit: the input's year 9999 limit keeps four digits, and no other time is stored.
       await creation.click({ position: { x: 12, y: 10 } });
