@@ -108,12 +108,18 @@ async function oneRun(binary, extraArgs) {
   child.kill('SIGTERM');
   await ended;
   await sleep(300); // the web view's processes end after the shell
+  removeDataDir(dataDir);
+  return { startMs: loaded - started, shellKb, totalKb };
+}
+
+// The web view's processes may still be writing their caches there for a moment after the shell
+// has ended.
+function removeDataDir(dataDir) {
   try {
     rmSync(dataDir, { recursive: true, force: true, maxRetries: 5, retryDelay: 200 });
   } catch {
     // left for the system's temporary-file clean-up
   }
-  return { startMs: loaded - started, shellKb, totalKb };
 }
 
 // The shell, and beside it the bare WebKitGTK window with the shell's sandbox setting and without
@@ -216,7 +222,7 @@ async function roundTripDuringLargeWrite(megabytes) {
     }
   } finally {
     await driver.stop();
-    rmSync(dataDir, { recursive: true, force: true });
+    removeDataDir(dataDir);
   }
 }
 const largeWriteMb = 300;
