@@ -222,7 +222,7 @@ void Host::Impl::on_bridge_request(WebKitURISchemeRequest* request, gpointer sel
           });
     } catch (const std::system_error& e) {
       shared_call->body_error = std::string("the request body could not be received: ") + e.what();
-      impl->config.handle_bridge(std::move(*shared_call), pending);
+      guarded("handling a bridge call", [&] { impl->config.handle_bridge(std::move(*shared_call), pending); });
     }
   });
 }
