@@ -56,6 +56,7 @@ struct LaunchSwitches {
   std::optional<std::string> fail_context;
   std::vector<std::string> dialog_answers;
   std::string event_log;
+  std::filesystem::path system_temp = "/tmp";  // the last place a private data folder is tried
 };
 
 [[noreturn]] void fatal(const std::string& message) {
@@ -207,7 +208,6 @@ void save_download(NativeServices& native, const FileScope& scope, const Notify&
   const std::filesystem::path data_dir = std::filesystem::path(platform::user_data_dir()) / context.config.identifier;
   std::vector<std::string> start_notices;
   const std::optional<std::string> data_problem = data_folder_problem(data_dir);
-  if (data_problem) start_notices.push_back(data_folder_notice(data_dir, *data_problem));
   PersistedScope persisted(scope, grants_file_path(data_dir));
   try {
     persisted.setup();
@@ -221,13 +221,31 @@ void save_download(NativeServices& native, const FileScope& scope, const Notify&
   host_config.app_id = context.config.identifier;
   host_config.app_name = context.config.product_name;
   host_config.version = context.config.version;
+  // The engine's sandbox lends the page's processes folders below the user's data folder (their
+  // fonts, for one) and runtime folder, and cannot start at all when one of those is a file. A
+  // runtime folder like that is set aside for this run: the engine then uses its own fallback.
+  const auto environment = [](const char* name) {
+    const char* value = std::getenv(name);
+    return value != nullptr ? std::optional<std::string>(value) : std::nullopt;
+  };
+  const std::optional<std::string> runtime_place = environment("XDG_RUNTIME_DIR");
+  if (runtime_place && !runtime_place->empty() && !sandbox_may_look_below(*runtime_place)) unsetenv("XDG_RUNTIME_DIR");
   // Without a usable data folder the web view keeps the page's data in a private folder for this
-  // run, removed at the end; what the data folder holds stays as it is.
-  const std::optional<std::filesystem::path> private_data = data_problem ? make_private_data_folder() : std::nullopt;
-  // The engine's sandbox also lends the page's processes folders below the user's data folder (their
-  // fonts, for one), and cannot start when that folder is broken: for this run the private folder
-  // stands in for it, for the engine and every process it starts. Nothing has read it yet.
-  if (private_data) setenv("XDG_DATA_HOME", private_data->c_str(), 1);
+  // run, removed at the end; what the data folder holds stays as it is. The private folder stands
+  // in for the user's data folder, for the engine and every process it starts (nothing has read
+  // it yet). Where no private folder can be made, the page's data lives in memory, and the user's
+  // data folder is replaced by a name at which nothing is, so the sandbox still starts.
+  std::optional<std::filesystem::path> private_data;
+  if (data_problem) {
+    const std::optional<std::string> tmpdir = environment("TMPDIR");
+    const auto places = private_folder_places(tmpdir, runtime_place, switches.system_temp);
+    private_data = make_private_data_folder(places);
+    if (private_data)
+      setenv("XDG_DATA_HOME", private_data->c_str(), 1);
+    else if (const auto absent = absent_data_home(places))
+      setenv("XDG_DATA_HOME", absent->c_str(), 1);
+    start_notices.push_back(data_folder_notice(data_dir, *data_problem, !private_data));
+  }
   host_config.data_dir = data_problem ? (private_data ? private_data->string() : std::string()) : data_dir.string();
   host_config.start_notices = std::move(start_notices);
   host_config.window.label = window.label;
@@ -335,6 +353,7 @@ void run_shell(const ShellTestOptions& options) {
   switches.seams.report_load = options.report_load;
   switches.fail_thread = options.fail_thread;
   switches.dialog_answers = options.dialog_answers;
+  if (options.system_temp) switches.system_temp = *options.system_temp;
   run(switches);
 }
 #endif

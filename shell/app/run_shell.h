@@ -21,6 +21,8 @@ struct ShellTestOptions {
   std::vector<std::string> dialog_answers;  // pre-answers for native dialogs, in order
   std::string event_log;                    // a file: notices shown and addresses opened are recorded there, and
                                             // addresses are then not handed to the desktop
+  std::optional<std::string> system_temp;   // stands in for /tmp, the last place a private data
+                                            // folder is tried when the data folder is unusable
 };
 [[noreturn]] void run_shell(const ShellTestOptions& options);
 #endif

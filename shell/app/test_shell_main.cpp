@@ -15,6 +15,9 @@
 //                           "open<TAB>address" for every link it would hand to the desktop's
 //                           browser (which it then does not do), and "check<TAB>ok" or
 //                           "check<TAB>reason" for every check of the data folder
+//   --system-temp=PATH      try PATH instead of /tmp as the last place for a private data
+//                           folder (after TMPDIR and XDG_RUNTIME_DIR), when the data folder
+//                           cannot be used
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -60,6 +63,8 @@ int main(int argc, char** argv) {
       use_data_dir(value);
     } else if (take(arg, "--event-log", value)) {
       options.event_log = value;
+    } else if (take(arg, "--system-temp", value)) {
+      options.system_temp = value;
     } else if (take(arg, "--dialog-answer", value)) {
       options.dialog_answers.push_back(quorvel::percent_decode(value));
     } else {

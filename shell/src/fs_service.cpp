@@ -25,6 +25,7 @@ std::string mode_error(std::uint64_t mode) {
 }
 
 constexpr std::string_view kNulError = "file name contained an unexpected NUL byte";
+constexpr std::string_view kNotRegular = "the path is not a regular file";
 
 }  // namespace
 
@@ -147,7 +148,8 @@ std::variant<std::optional<std::vector<std::uint8_t>>, std::string> decode_write
   return std::optional<std::vector<std::uint8_t>>(std::move(bytes));
 }
 
-std::optional<std::string> perform_write(const PreparedWrite& write, const FileScope& scope) {
+std::optional<std::string> perform_write(const PreparedWrite& write, const FileScope& scope,
+                                         const std::function<void()>& before_open) {
   auto open_error = [&](std::string_view reason) {
     return "failed to open file at path: " + write.path + " with error: " + std::string(reason);
   };
@@ -178,7 +180,7 @@ std::optional<std::string> perform_write(const PreparedWrite& write, const FileS
   const auto& options = write.options;
   const auto& existing = target.existing;
   if (existing && S_ISDIR(existing->st_mode)) return open_error(os_error_text(EISDIR));
-  if (existing && !S_ISREG(existing->st_mode)) return open_error("the path is not a regular file");
+  if (existing && !S_ISREG(existing->st_mode)) return open_error(kNotRegular);
   if (existing && options.create_new) return open_error(os_error_text(EEXIST));
   if (!existing && !options.create && !options.create_new) return open_error(os_error_text(ENOENT));
   if (existing)
@@ -186,27 +188,39 @@ std::optional<std::string> perform_write(const PreparedWrite& write, const FileS
       return open_error(os_error_text(code));
 
   if (options.append) {
-    int flags = O_WRONLY | O_APPEND | O_NOFOLLOW | O_CLOEXEC;
+    if (before_open) before_open();
+    // Opened without waiting: a FIFO put at the name since the checks above would otherwise hold
+    // the call until some process reads it. Such an open fails at once (ENXIO), and a FIFO that
+    // does have a reader is refused below, once the opened file is looked at.
+    int flags = O_WRONLY | O_APPEND | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
     if (options.create || options.create_new) flags |= O_CREAT;
     if (options.create_new) flags |= O_EXCL;
     mode_t mode = options.mode ? mode_t(*options.mode & 0777) : mode_t(0666);
     int fd = open_at(target.folder.fd(), target.name, flags, mode);
-    if (fd < 0) return open_error(os_error_text(errno));
+    if (fd < 0) return open_error(errno == ENXIO ? std::string(kNotRegular) : os_error_text(errno));
+    struct Closer {
+      int fd;
+      ~Closer() { ::close(fd); }
+    } closer{fd};
     // The entry may have been swapped between the check above and the open: the file really
     // opened is checked again, by its identity, before a byte is written.
     struct ::stat opened {};
-    if (::fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode) || is_protected(opened, scope)) {
-      ::close(fd);
-      return forbidden(write.requested);
-    }
-    if (existing && (opened.st_mode & 0222) == 0) {
-      ::close(fd);
-      return open_error(os_error_text(EACCES));
-    }
+    if (::fstat(fd, &opened) != 0 || is_protected(opened, scope)) return forbidden(write.requested);
+    if (!S_ISREG(opened.st_mode)) return open_error(kNotRegular);
+    if (existing && (opened.st_mode & 0222) == 0) return open_error(os_error_text(EACCES));
+    // A regular file: from here on the writes wait as any others do.
+    const int status = ::fcntl(fd, F_GETFL);
+    if (status < 0 || ::fcntl(fd, F_SETFL, status & ~O_NONBLOCK) != 0) return open_error(os_error_text(errno));
+    // A write that fails part-way (a full disk, a file size limit) takes back what it added, on
+    // this same descriptor: the file is left as long as it was before the call.
     int code = write_all(fd, bytes);
     if (code == 0 && ::fsync(fd) != 0) code = errno;
-    ::close(fd);
-    if (code != 0) return write_error(os_error_text(code));
+    if (code != 0) {
+      while (::ftruncate(fd, opened.st_size) != 0 && errno == EINTR) {
+      }
+      ::fsync(fd);
+      return write_error(os_error_text(code));
+    }
     return std::nullopt;
   }
 

@@ -53,11 +53,16 @@ std::variant<std::optional<std::vector<std::uint8_t>>, std::string> decode_write
 
 // Decodes the body, checks the scope again on the real location (links in the folder part
 // resolved; a link as the last component, or a protected file under any name, is refused), then
-// replaces the file atomically (append writes in place, and checks the file it opened once more).
-// A file the user could not open for writing (read_only_error) is neither replaced nor appended
-// to. Writes to one file run one at a time.
+// replaces the file atomically. An append writes in place: the target is opened without waiting
+// (a FIFO put at the name meanwhile is refused at once, never waited on), the file opened is
+// checked once more (a regular file, not a protected one), and a write that fails part-way cuts
+// the file back to its length before the call. A file the user could not open for writing
+// (read_only_error) is neither replaced nor appended to. Writes to one file run one at a time.
+// `before_open` runs after the checks, just before an append opens the target: tests use it to
+// change what is at the name in that instant, as another process could.
 // The error text on failure, nothing on success. Blocking: run off the main thread.
-std::optional<std::string> perform_write(const PreparedWrite& write, const FileScope& scope);
+std::optional<std::string> perform_write(const PreparedWrite& write, const FileScope& scope,
+                                         const std::function<void()>& before_open = {});
 
 // Resolves `path` (against `base_dir` when relative and given) and checks the scope on the text:
 // the normalised target, or the error text ("forbidden path: ...").

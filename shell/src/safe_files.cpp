@@ -69,7 +69,8 @@ std::string os_error_text(int code) {
 }
 
 std::variant<OpenFolder, int> OpenFolder::open(const std::string& path) {
-  int fd = open_at(AT_FDCWD, path, O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
+  // Never waits: whatever is at the name (a FIFO, say) is refused unless it is a folder.
+  int fd = open_at(AT_FDCWD, path, O_RDONLY | O_DIRECTORY | O_NONBLOCK | O_CLOEXEC, 0);
   // A folder that may be written but not listed is still a place to write to (only the final
   // flush of the folder is then skipped).
   if (fd < 0 && errno == EACCES) fd = open_at(AT_FDCWD, path, O_PATH | O_DIRECTORY | O_CLOEXEC, 0);

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <fstream>
@@ -38,18 +39,56 @@ std::optional<std::string> data_folder_problem(const fs::path& folder) {
   return std::nullopt;
 }
 
-std::optional<fs::path> make_private_data_folder() {
-  std::error_code error;
-  const fs::path base = fs::temp_directory_path(error);
-  if (error) return std::nullopt;
-  std::string name = (base / "quorvel-data-XXXXXX").string();
-  if (::mkdtemp(name.data()) == nullptr) return std::nullopt;
-  return fs::path(name);
+std::vector<fs::path> private_folder_places(std::optional<std::string_view> tmpdir,
+                                            std::optional<std::string_view> runtime_dir, const fs::path& last) {
+  std::vector<fs::path> places;
+  for (const auto& place : {tmpdir, runtime_dir, std::optional<std::string_view>(last.native())}) {
+    if (!place || place->empty() || place->front() != '/') continue;
+    const fs::path path(*place);
+    if (std::find(places.begin(), places.end(), path) == places.end()) places.push_back(path);
+  }
+  return places;
 }
 
-std::string data_folder_notice(const fs::path& folder, std::string_view problem) {
-  return "Quorvel cannot keep its data in this folder:\n" + folder.string() + "\n(" + std::string(problem) +
-         ")\n\nThe editor opens, but the auto-saved card, the settings and the saved-cards library will not be "
+std::optional<fs::path> make_private_data_folder(const std::vector<fs::path>& places) {
+  for (const auto& place : places) {
+    std::string name = (place / "quorvel-data-XXXXXX").string();
+    if (::mkdtemp(name.data()) != nullptr) return fs::path(name);
+  }
+  return std::nullopt;
+}
+
+bool sandbox_may_look_below(const fs::path& folder) {
+  // The sandbox opens each entry it lends by its name, and gives up on any failure but a
+  // missing entry.
+  const int fd = open_at(AT_FDCWD, (folder / ".quorvel-look").string(), O_PATH | O_NOFOLLOW | O_CLOEXEC, 0);
+  if (fd >= 0) {
+    ::close(fd);
+    return true;
+  }
+  return errno == ENOENT;
+}
+
+std::optional<fs::path> absent_data_home(const std::vector<fs::path>& places) {
+  std::vector<fs::path> bases = places;
+  bases.emplace_back("/");
+  for (const auto& base : bases) {
+    const fs::path home = base / ("quorvel-nothing-kept-" + std::to_string(::getpid()));
+    struct ::stat entry {};
+    if (::lstat(home.c_str(), &entry) != 0 && errno == ENOENT && sandbox_may_look_below(home)) return home;
+  }
+  return std::nullopt;
+}
+
+std::string data_folder_notice(const fs::path& folder, std::string_view problem, bool in_memory) {
+  std::string notice =
+      "Quorvel cannot keep its data in this folder:\n" + folder.string() + "\n(" + std::string(problem) + ")\n\n";
+  if (in_memory)
+    notice +=
+        "No private folder could be made for this run either, so the editor keeps its data in memory only: "
+        "nothing will be kept. ";
+  return notice +
+         "The editor opens, but the auto-saved card, the settings and the saved-cards library will not be "
          "kept after it closes. What Quorvel kept there earlier is left untouched on the disk. Make the folder "
          "writable and start Quorvel again.";
 }

@@ -14,13 +14,33 @@ namespace quorvel {
 // file, removed again). Nothing when the folder is usable, else why it is not.
 std::optional<std::string> data_folder_problem(const std::filesystem::path& folder);
 
-// A new folder of this process's own (mode 0700) below the system's temporary folder, for the web
-// view's data in a run whose data folder cannot be used: the page's processes stay in their
-// sandbox, which needs a data folder that exists. Nothing when none can be made.
-std::optional<std::filesystem::path> make_private_data_folder();
+// Where a private folder for the web view's data may be made, in the order they are tried: the
+// temporary folder the user set (TMPDIR), the user's runtime folder (XDG_RUNTIME_DIR), then the
+// system's temporary folder (`last`, /tmp). Unset, empty or relative places are left out, and a
+// place named twice is tried once.
+std::vector<std::filesystem::path> private_folder_places(std::optional<std::string_view> tmpdir,
+                                                         std::optional<std::string_view> runtime_dir,
+                                                         const std::filesystem::path& last = "/tmp");
 
-// What the user is told when the data folder cannot be used.
-std::string data_folder_notice(const std::filesystem::path& folder, std::string_view problem);
+// A new folder of this process's own (mode 0700) in the first of `places` where one can be made,
+// for the web view's data in a run whose data folder cannot be used: the page's processes stay in
+// their sandbox, which needs a data folder that exists. Nothing when none can be made anywhere.
+std::optional<std::filesystem::path> make_private_data_folder(const std::vector<std::filesystem::path>& places);
+
+// Whether the engine's sandbox may look for entries below `folder` (it lends the page's processes
+// some, such as fonts, when they are there): each is then either found or plainly missing. Not so
+// when `folder` or a folder above it is a file, or cannot be searched: the sandbox then cannot
+// start at all.
+bool sandbox_may_look_below(const std::filesystem::path& folder);
+
+// A user data folder for a run that keeps nothing on the disk: a name below one of `places`, or
+// else below the root, at which nothing is, and below which the sandbox finds nothing. Nothing
+// when there is no such name.
+std::optional<std::filesystem::path> absent_data_home(const std::vector<std::filesystem::path>& places);
+
+// What the user is told when the data folder cannot be used; `in_memory`: no private folder could
+// be made either, so the page's data lives in memory for this run.
+std::string data_folder_notice(const std::filesystem::path& folder, std::string_view problem, bool in_memory = false);
 
 // The name proposed in the save dialog for a download the page named `suggested`: its last path
 // component, without control characters or leading dots (so it neither climbs out of the folder

@@ -1,10 +1,19 @@
 #include "bridge.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/mount.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <atomic>
+#include <chrono>
+#include <csignal>
+#include <cstring>
 #include <fstream>
+#include <future>
 #include <limits>
 #include <nlohmann/json.hpp>
 #include <random>
@@ -660,6 +669,129 @@ TEST_F(BridgeTest, AppendingNeverReachesTheGrantsFileSwappedInDuringTheWrite) {
   swapper.join();
   EXPECT_EQ(read(grants), grants_before);
   EXPECT_EQ(read(plain), std::string(std::size_t(written), '+'));
+}
+
+TEST_F(BridgeTest, AnAppendNeverWaitsOnAFifoPutAtItsName) {
+  namespace fs = std::filesystem;
+  const std::string out = dir / "out";
+  fs::create_directories(out);
+  scope.allow_directory(out, false);
+  const std::string card = out + "/card.txt", spare = out + "/.swap";
+  const std::string not_regular =
+      "failed to open file at path: " + card + " with error: the path is not a regular file";
+  struct Case {
+    const char* name;
+    bool file_checked;  // a plain file is at the name when the write checks it
+    bool with_reader;   // some process holds the FIFO open for reading
+  };
+  for (const Case& c : {Case{"in place of the file that was checked", true, false},
+                        Case{"where no file was, the write creating one", false, false},
+                        Case{"with a reader waiting on it", true, true}}) {
+    SCOPED_TRACE(c.name);
+    fs::remove(card);
+    if (c.file_checked) std::ofstream(card) << "kept";
+    WriteOptions append;
+    append.append = true;
+    append.create = !c.file_checked;
+    PreparedWrite prepared{card, card, card, append, false, bytes_of("+")};
+    int reader = -1;
+    // After the checks and before the open, another process puts a FIFO at the name (one rename).
+    const auto fifo_instead = [&] {
+      ASSERT_EQ(::mkfifo(spare.c_str(), 0600), 0);
+      ASSERT_EQ(::rename(spare.c_str(), card.c_str()), 0);
+      if (c.with_reader) reader = ::open(card.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    };
+    auto call = std::async(std::launch::async, [&] { return perform_write(prepared, scope, fifo_instead); });
+    // Only so that a call stuck on the FIFO cannot hang the test run: a reader then releases it.
+    if (call.wait_for(std::chrono::seconds(60)) != std::future_status::ready) {
+      const int release = ::open(card.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+      ADD_FAILURE() << "the append waited for a reader of the FIFO";
+      call.wait();
+      ::close(release);
+    }
+    EXPECT_EQ(call.get(), not_regular);
+    if (reader >= 0) {
+      char byte;
+      // The end of the stream: the write came and went without a byte.
+      EXPECT_EQ(::read(reader, &byte, 1), 0) << "a byte reached the FIFO";
+      ::close(reader);
+    }
+  }
+  // A FIFO as the folder part is refused just as plainly.
+  ASSERT_EQ(::mkfifo((out + "/pipe").c_str(), 0600), 0);
+  const std::string below = out + "/pipe/card.txt";
+  WriteOptions append;
+  append.append = true;
+  EXPECT_EQ(perform_write(PreparedWrite{below, below, below, append, false, bytes_of("+")}, scope),
+            "failed to open file at path: " + below + " with error: Not a directory (os error 20)");
+}
+
+// An append of 6 MB to a 3 MB file with room for 5 MB more: the system takes part of the bytes,
+// then refuses the rest. The call fails, and the file is left byte for byte as it was.
+class FailedAppendTest : public BridgeTest {
+ public:
+  static constexpr std::size_t kMiB = 1024 * 1024;
+  std::string before;
+  std::string card;
+
+  PreparedWrite prepare(const std::string& folder) {
+    scope.allow_directory(folder, false);
+    card = folder + "/card.bin";
+    before.resize(3 * kMiB);
+    for (std::size_t i = 0; i < before.size(); ++i) before[i] = char('a' + i % 23);
+    std::ofstream(card, std::ios::binary) << before;
+    WriteOptions append;
+    append.append = true;
+    return PreparedWrite{card, card, card, append, false, std::vector<std::uint8_t>(6 * kMiB, 'z')};
+  }
+  std::string write_error(std::string_view reason) const {
+    return "failed to write bytes to file at path: " + card + " with error: " + std::string(reason);
+  }
+};
+
+TEST_F(FailedAppendTest, OnAFullDiskLeavesTheFileAsItWas) {
+  const std::string small = dir / "small";
+  std::filesystem::create_directories(small);
+  if (::mount("tmpfs", small.c_str(), "tmpfs", 0, "size=8m") != 0)
+    GTEST_SKIP() << "an 8 MB tmpfs cannot be mounted here (" << std::strerror(errno)
+                 << "): mounting needs root or CAP_SYS_ADMIN";
+  struct Unmount {
+    std::string at;
+    ~Unmount() { ::umount2(at.c_str(), MNT_DETACH); }
+  } unmount{small};
+  const PreparedWrite prepared = prepare(small);
+  EXPECT_EQ(perform_write(prepared, scope), write_error("No space left on device (os error 28)"));
+  EXPECT_TRUE(read(card) == before) << "the file now holds " << read(card).size() << " bytes";
+}
+
+TEST_F(FailedAppendTest, PastTheFileSizeLimitLeavesTheFileAsItWas) {
+  const std::string out = dir / "out";
+  std::filesystem::create_directories(out);
+  const PreparedWrite prepared = prepare(out);
+  // The limit holds for a child process alone, which reports the call's answer through a pipe.
+  int answer[2];
+  ASSERT_EQ(::pipe(answer), 0);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    ::close(answer[0]);
+    std::signal(SIGXFSZ, SIG_IGN);  // past the limit a write then fails with EFBIG
+    const struct ::rlimit limit { 8 * kMiB, 8 * kMiB };
+    const std::string got =
+        ::setrlimit(RLIMIT_FSIZE, &limit) != 0 ? "no limit" : perform_write(prepared, scope).value_or("written");
+    const bool sent = ::write(answer[1], got.data(), got.size()) == ssize_t(got.size());
+    ::_exit(sent ? 0 : 1);
+  }
+  ::close(answer[1]);
+  std::string got;
+  char chunk[256];
+  for (ssize_t n; (n = ::read(answer[0], chunk, sizeof chunk)) > 0;) got.append(chunk, std::size_t(n));
+  ::close(answer[0]);
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  EXPECT_EQ(got, write_error("File too large (os error 27)"));
+  EXPECT_TRUE(read(card) == before) << "the file now holds " << read(card).size() << " bytes";
 }
 
 TEST_F(BridgeTest, ConcurrentWritesToOneFileLeaveOneWholeFile) {

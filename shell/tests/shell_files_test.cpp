@@ -52,8 +52,9 @@ TEST(DataFolder, ThatCannotBeMadeIsReportedWithItsPath) {
 }
 
 TEST(DataFolder, APrivateOneIsMadeAnewForEachRunAndKeptToThisUser) {
-  const auto first = make_private_data_folder();
-  const auto second = make_private_data_folder();
+  const auto places = private_folder_places(std::nullopt, std::nullopt, fs::temp_directory_path());
+  const auto first = make_private_data_folder(places);
+  const auto second = make_private_data_folder(places);
   ASSERT_TRUE(first && second);
   EXPECT_NE(*first, *second);
   for (const auto& folder : {*first, *second}) {
@@ -62,6 +63,91 @@ TEST(DataFolder, APrivateOneIsMadeAnewForEachRunAndKeptToThisUser) {
     EXPECT_EQ(data_folder_problem(folder), std::nullopt);
     fs::remove_all(folder);
   }
+}
+
+TEST(DataFolder, PrivateFoldersAreTriedInTmpdirThenTheRuntimeFolderThenTmp) {
+  struct Case {
+    const char* name;
+    std::optional<std::string_view> tmpdir, runtime_dir;
+    std::vector<fs::path> expected;
+  };
+  const std::vector<Case> cases = {
+      {"all three", "/home/u/tmp", "/run/user/1000", {"/home/u/tmp", "/run/user/1000", "/tmp"}},
+      {"none set", std::nullopt, std::nullopt, {"/tmp"}},
+      {"empty and relative ones left out", "", "run", {"/tmp"}},
+      {"a place named twice tried once", "/tmp", "/tmp", {"/tmp"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(private_folder_places(c.tmpdir, c.runtime_dir), c.expected);
+  }
+  EXPECT_EQ(private_folder_places(std::nullopt, "/run/user/0", "/elsewhere"),
+            (std::vector<fs::path>{"/run/user/0", "/elsewhere"}));
+}
+
+TEST(DataFolder, APrivateOneIsMadeInTheFirstPlaceThatAllowsIt) {
+  test::TempDir dir;
+  write_text(dir.path() / "a-file", "in the way");
+  fs::create_directories(dir.path() / "usable");
+  const fs::path file = dir.path() / "a-file", missing = dir.path() / "missing" / "tmp";
+  const fs::path usable = dir.path() / "usable";
+  const auto made = make_private_data_folder({file, missing, usable});
+  ASSERT_TRUE(made);
+  EXPECT_EQ(made->parent_path(), usable);
+  EXPECT_EQ(make_private_data_folder({file, missing}), std::nullopt);
+  EXPECT_EQ(make_private_data_folder({}), std::nullopt);
+  EXPECT_FALSE(fs::exists(dir.path() / "missing"));
+}
+
+TEST(DataFolder, TheSandboxMayLookBelowAFolderOrAMissingNameButNotBelowAFile) {
+  test::TempDir dir;
+  write_text(dir.path() / "a-file", "in the way");
+  struct Case {
+    const char* name;
+    fs::path folder;
+    bool expected;
+  };
+  for (const Case& c : std::vector<Case>{{"a folder", dir.path(), true},
+                                         {"a missing name", dir.path() / "missing", true},
+                                         {"below a missing name", dir.path() / "missing" / "data", true},
+                                         {"a file", dir.path() / "a-file", false},
+                                         {"below a file", dir.path() / "a-file" / "data", false}}) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(sandbox_may_look_below(c.folder), c.expected);
+  }
+}
+
+TEST(DataFolder, WithoutAnyPrivateFolderTheDataHomeNamesNothingTheSandboxCouldTripOver) {
+  test::TempDir dir;
+  write_text(dir.path() / "a-file", "in the way");
+  const fs::path file = dir.path() / "a-file", missing = dir.path() / "missing" / "tmp";
+  struct Case {
+    const char* name;
+    std::vector<fs::path> places;
+    fs::path expected_base;
+  };
+  for (const Case& c : std::vector<Case>{{"below the first place that allows it", {file, missing}, missing},
+                                         {"below the root when no place allows it", {file}, "/"}}) {
+    SCOPED_TRACE(c.name);
+    const auto home = absent_data_home(c.places);
+    ASSERT_TRUE(home);
+    EXPECT_EQ(home->parent_path(), c.expected_base);
+    EXPECT_FALSE(fs::exists(fs::symlink_status(*home)));
+    EXPECT_TRUE(sandbox_may_look_below(*home));
+  }
+  EXPECT_FALSE(fs::exists(dir.path() / "missing"));
+}
+
+TEST(DataFolder, TheNoticeSaysWhenNothingWillBeKept) {
+  const fs::path folder = "/home/u/.local/share/com.quorvel.editor";
+  const std::string on_disk = data_folder_notice(folder, "Not a directory");
+  const std::string in_memory = data_folder_notice(folder, "Not a directory", true);
+  for (const auto& notice : {on_disk, in_memory}) {
+    EXPECT_NE(notice.find(folder.string()), std::string::npos);
+    EXPECT_NE(notice.find("(Not a directory)"), std::string::npos);
+  }
+  EXPECT_EQ(on_disk.find("nothing will be kept"), std::string::npos);
+  EXPECT_NE(in_memory.find("keeps its data in memory only: nothing will be kept"), std::string::npos);
 }
 
 TEST(DownloadFileName, KeepsOneHarmlessName) {

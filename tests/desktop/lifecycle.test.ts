@@ -123,6 +123,52 @@ describe('an unusable data folder', () => {
     }
   });
 
+  it('where no private folder can be made either: the editor opens in its sandbox, keeps nothing, and says so', async () => {
+    // A file in place of the user data folder, and every place for a private folder unusable:
+    // TMPDIR missing, the runtime folder a file, and a file standing in for /tmp.
+    const dataDir = tempDir('nowhere');
+    const log = join(dataDir, 'events.log');
+    const blocked = ['data', 'runtime', 'system-temp'].map((name) => join(dataDir, name));
+    for (const file of blocked) writeFileSync(file, 'in the way');
+    const missingTmp = join(dataDir, 'missing', 'tmp');
+    const shell = launch(
+      [`--data-dir=${dataDir}`, `--event-log=${log}`, '--report-load', `--system-temp=${blocked[2]}`],
+      { ...process.env, TMPDIR: missingTmp, XDG_RUNTIME_DIR: blocked[1] },
+    );
+    try {
+      // A shell that dies (the sandbox failing to start, say) is reported as such at once.
+      await Promise.race([
+        until('the page load', () => (shell.stdout().includes('quorvel-load-finished') ? true : undefined)),
+        shell.ended.then(({ code, stderr }) => {
+          throw new Error(`the shell ended with ${code}: ${stderr}`);
+        }),
+      ]);
+      const window = await waitForWindow();
+      const notices = eventLog(log).filter(([kind]) => kind === 'notice');
+      expect(notices).toHaveLength(1);
+      expect(notices[0]?.[1]).toContain(appDataDir(dataDir));
+      expect(notices[0]?.[1]).toContain('keeps its data in memory only: nothing will be kept');
+      // The page's process runs in the engine's sandbox: a mount namespace of its own.
+      const [pid] = await shellProcessesOf(dataDir);
+      const webProcesses = await webProcessesOf(dataDir);
+      expect(pid).toBeDefined();
+      expect(webProcesses.length).toBeGreaterThan(0);
+      const mounts = (id: number): string => readlinkSync(`/proc/${id}/ns/mnt`);
+      for (const web of webProcesses) expect(mounts(web)).not.toBe(mounts(pid ?? 0));
+      // Nothing was made anywhere, and the files in the way are as they were.
+      for (const file of blocked) expect(readFileSync(file, 'utf8')).toBe('in the way');
+      expect(existsSync(join(dataDir, 'missing'))).toBe(false);
+      // The notice is a native box, modal on the window: answered, the window closes as usual.
+      await pressKey(await waitForTitled('QuorvelEditor'), 'Return');
+      await closeWindow(window);
+      const ended = await shell.ended;
+      expect(ended.code).toBe(0);
+      expect(ended.stderr).not.toMatch(/bwrap|readPIDFromPeer/);
+    } finally {
+      if (running(shell.pid)) process.kill(shell.pid, 'SIGKILL');
+    }
+  });
+
   it('says nothing when the folder is usable', async () => {
     const dataDir = tempDir('usable');
     const log = join(dataDir, 'events.log');
