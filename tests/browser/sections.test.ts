@@ -309,6 +309,37 @@ describe('card form sections', () => {
     });
   });
 
+  it('grows every content box of a long lorebook to its text, off-screen entries once scrolled to', async () => {
+    const content = (i: number) => Array.from({ length: 3 + (i % 7) }, (_, n) => `entry ${i} line ${n}`).join('\n');
+    const entries = Array.from({ length: 60 }, (_, i) => ({ id: i + 1, keys: [], content: content(i) }));
+    const { page } = await openEditor({
+      stored: JSON.stringify({ cardData: { character_book: { entries } } }),
+      settings: { autoGrow: { ...DEFAULT_SETTINGS.autoGrow, lorebookContent: true } },
+    });
+    await page.getByTestId('lorebook-header').click();
+    const boxes = page.getByTestId('entry-content');
+    await boxes.nth(59).waitFor({ state: 'attached' });
+    /** Whether the box is exactly as high as its text (at least 4 lines), measured on a copy at its width. */
+    const fits = (i: number) =>
+      boxes.nth(i).evaluate((el) => {
+        const box = el as HTMLTextAreaElement;
+        const style = getComputedStyle(box);
+        const padding = parseFloat(style.paddingTop) + parseFloat(style.paddingBottom);
+        const copy = box.cloneNode() as HTMLTextAreaElement;
+        copy.value = box.value;
+        copy.style.height = 'auto';
+        copy.style.width = `${box.getBoundingClientRect().width}px`;
+        box.parentElement?.append(copy);
+        const needed = Math.max(copy.scrollHeight, 4 * parseFloat(style.lineHeight) + padding);
+        copy.remove();
+        return Math.abs(box.getBoundingClientRect().height - needed) < 0.5;
+      });
+    for (const i of [0, 1, 30, 59]) {
+      await boxes.nth(i).scrollIntoViewIfNeeded();
+      await expect.poll(() => fits(i), { message: `entry ${i}`, timeout: 60_000 }).toBe(true);
+    }
+  });
+
   it('keeps the caret where the user types into an asset extension', async () => {
     const { page } = await openEditor();
     await page.getByTestId('add-asset').click();
