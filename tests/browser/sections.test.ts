@@ -219,21 +219,30 @@ describe('card form sections', () => {
     });
   });
 
-  it('leaves scan depth absent while its box holds "-" or "e", and reads the number typed after "-"', async () => {
+  it('leaves scan depth absent while its box holds "-" or "e", reads the number typed after "-", and empties a box left unfinished', async () => {
     const stored = JSON.stringify({ cardData: { character_book: { entries: [], scan_depth: 8, token_budget: 100 } } });
     const { page } = await openEditor({ stored });
     await page.getByTestId('lorebook-header').click();
     const depth = page.getByTestId('book-scan-depth');
+    const budget = page.getByTestId('book-token-budget');
+    const badInput = (box: typeof depth) => box.evaluate((e: HTMLInputElement) => e.validity.badInput);
     await depth.fill('');
     await depth.pressSequentially('-');
-    await page.getByTestId('book-token-budget').fill('');
-    await page.getByTestId('book-token-budget').pressSequentially('e');
-    let card = await savedCard(page, (c) => !('token_budget' in (c.character_book as object)));
-    expect(card.character_book).toEqual({ entries: [] });
-    expect(await depth.evaluate((e: HTMLInputElement) => e.validity.badInput)).toBe(true);
+    let card = await savedCard(page, (c) => !('scan_depth' in (c.character_book as object)));
+    expect(card.character_book).toEqual({ entries: [], token_budget: 100 });
+    expect(await badInput(depth)).toBe(true);
     await depth.pressSequentially('5');
     card = await savedCard(page, (c) => 'scan_depth' in (c.character_book as object));
+    expect(card.character_book).toEqual({ entries: [], token_budget: 100, scan_depth: -5 });
+
+    await budget.fill('');
+    await budget.pressSequentially('e');
+    card = await savedCard(page, (c) => !('token_budget' in (c.character_book as object)));
     expect(card.character_book).toEqual({ entries: [], scan_depth: -5 });
+    expect(await badInput(budget)).toBe(true);
+    await page.keyboard.press('Tab');
+    expect(await budget.inputValue()).toBe('');
+    expect(await badInput(budget)).toBe(false);
   });
 
   it.each([
@@ -251,6 +260,84 @@ describe('card form sections', () => {
     const card = await savedCard(page, (c) => entryOf(c)[member] === -5);
     expect(entryOf(card)[member]).toBe(-5);
     expect(await box.inputValue()).toBe('-5');
+  });
+
+  describe('number boxes cleared with Backspace', () => {
+    const stored = JSON.stringify({
+      cardData: { character_book: { entries: [{ id: 1, priority: 10, insertion_order: 3 }], scan_depth: 8, token_budget: 100 } },
+    });
+    type Book = { entries: Record<string, unknown>[] } & Record<string, unknown>;
+    // The box, what it shows once left empty (0 stored, or the member removed), and its member.
+    const NUMBER_BOXES: readonly [testId: string, left: string, read: (book: Book) => unknown][] = [
+      ['entry-priority', '0', (b) => b.entries[0]!.priority],
+      ['entry-insertion-order', '0', (b) => b.entries[0]!.insertion_order],
+      ['book-scan-depth', '', (b) => b.scan_depth],
+      ['book-token-budget', '', (b) => b.token_budget],
+    ];
+
+    /** Clicks at the end of the box's text and deletes it key by key, checking the box on the way. */
+    async function backspaceAll(page: Page, testId: string): Promise<void> {
+      const box = page.getByTestId(testId);
+      await box.click();
+      await page.keyboard.press('End');
+      const digits = (await box.inputValue()).length;
+      for (let i = 0; i < digits; i++) await page.keyboard.press('Backspace');
+      expect(await box.inputValue()).toBe('');
+    }
+
+    it.each(NUMBER_BOXES)('%s: Backspace until empty, then "-5", stores -5', async (testId, _left, read) => {
+      const { page } = await openEditor({ stored });
+      await page.getByTestId('lorebook-header').click();
+      await backspaceAll(page, testId);
+      await page.keyboard.type('-5');
+      const card = await savedCard(page, (c) => read(c.character_book as Book) === -5);
+      expect(read(card.character_book as Book)).toBe(-5);
+      expect(await page.getByTestId(testId).inputValue()).toBe('-5');
+    });
+
+    it.each(NUMBER_BOXES)('%s: Backspace until empty, then Tab, shows "%s" once left', async (testId, left, read) => {
+      const { page } = await openEditor({ stored });
+      await page.getByTestId('lorebook-header').click();
+      await backspaceAll(page, testId);
+      const emptied = left === '' ? undefined : 0;
+      const card = await savedCard(page, (c) => read(c.character_book as Book) === emptied);
+      // Stored, and still empty while the box has the focus.
+      expect(read(card.character_book as Book)).toBe(emptied);
+      expect(await page.getByTestId(testId).inputValue()).toBe('');
+      await page.keyboard.press('Tab');
+      expect(await page.getByTestId(testId).inputValue()).toBe(left);
+    });
+  });
+
+  it('grows every content box of a long lorebook to its text, off-screen entries once scrolled to', async () => {
+    const content = (i: number) => Array.from({ length: 3 + (i % 7) }, (_, n) => `entry ${i} line ${n}`).join('\n');
+    const entries = Array.from({ length: 60 }, (_, i) => ({ id: i + 1, keys: [], content: content(i) }));
+    const { page } = await openEditor({
+      stored: JSON.stringify({ cardData: { character_book: { entries } } }),
+      settings: { autoGrow: { ...DEFAULT_SETTINGS.autoGrow, lorebookContent: true } },
+    });
+    await page.getByTestId('lorebook-header').click();
+    const boxes = page.getByTestId('entry-content');
+    await boxes.nth(59).waitFor({ state: 'attached' });
+    /** Whether the box is exactly as high as its text (at least 4 lines), measured on a copy at its width. */
+    const fits = (i: number) =>
+      boxes.nth(i).evaluate((el) => {
+        const box = el as HTMLTextAreaElement;
+        const style = getComputedStyle(box);
+        const padding = parseFloat(style.paddingTop) + parseFloat(style.paddingBottom);
+        const copy = box.cloneNode() as HTMLTextAreaElement;
+        copy.value = box.value;
+        copy.style.height = 'auto';
+        copy.style.width = `${box.getBoundingClientRect().width}px`;
+        box.parentElement?.append(copy);
+        const needed = Math.max(copy.scrollHeight, 4 * parseFloat(style.lineHeight) + padding);
+        copy.remove();
+        return Math.abs(box.getBoundingClientRect().height - needed) < 0.5;
+      });
+    for (const i of [0, 1, 30, 59]) {
+      await boxes.nth(i).scrollIntoViewIfNeeded();
+      await expect.poll(() => fits(i), { message: `entry ${i}`, timeout: 60_000 }).toBe(true);
+    }
   });
 
   it('keeps the caret where the user types into an asset extension', async () => {

@@ -143,15 +143,48 @@ describe('lorebook panel', () => {
     expect((screen.getByTestId('book-token-budget') as HTMLInputElement).placeholder).toBe('Default');
   });
 
-  it('stores 0 for an emptied priority or insertion order and shows 0', () => {
+  it('stores 0 for an emptied priority or insertion order, and shows 0 once the box is left', () => {
     const held = show(book('{"entries":[{"id":1}]}'));
     fireEvent.click(header());
-    expect((within(entry(0)).getByTestId('entry-priority') as HTMLInputElement).value).toBe('10');
-    expect((within(entry(0)).getByTestId('entry-insertion-order') as HTMLInputElement).value).toBe('');
-    fireEvent.change(within(entry(0)).getByTestId('entry-priority'), { target: { value: '' } });
-    fireEvent.change(within(entry(0)).getByTestId('entry-insertion-order'), { target: { value: '7.9' } });
+    const priority = within(entry(0)).getByTestId('entry-priority') as HTMLInputElement;
+    const order = within(entry(0)).getByTestId('entry-insertion-order') as HTMLInputElement;
+    expect(priority.value).toBe('10');
+    expect(order.value).toBe('');
+    act(() => priority.focus());
+    fireEvent.change(priority, { target: { value: '' } });
+    expect(json(held)).toBe('{"entries":[{"id":1,"priority":0}]}');
+    expect(priority.value).toBe('');
+    act(() => order.focus());
+    expect(priority.value).toBe('0');
+    fireEvent.change(order, { target: { value: '7.9' } });
     expect(json(held)).toBe('{"entries":[{"id":1,"priority":0,"insertion_order":7}]}');
-    expect((within(entry(0)).getByTestId('entry-priority') as HTMLInputElement).value).toBe('0');
+    expect(order.value).toBe('7.9');
+    act(() => order.blur());
+    expect(order.value).toBe('7');
+  });
+
+  it('shows a stored number that changes from elsewhere while its box has the focus', () => {
+    const held = show(book('{"entries":[{"id":1,"priority":4}]}'));
+    fireEvent.click(header());
+    const priority = (): HTMLInputElement => within(entry(0)).getByTestId('entry-priority');
+    act(() => priority().focus());
+    fireEvent.change(priority(), { target: { value: '' } });
+    expect(priority().value).toBe('');
+    held.replace(book('{"entries":[{"id":1,"priority":9}]}'));
+    expect(priority().value).toBe('9');
+  });
+
+  it.each([
+    ['the first', 0, ['second', 'Entry 8'], [false, true]],
+    ['the second', 1, ['Entry 7', 'Entry 8'], [true, true]],
+  ])('keeps each open flag with its entry where two entries share an id, when %s goes', (_name, gone, left, open) => {
+    show(book('{"entries":[{"id":7},{"id":7,"name":"second"},{"id":8}]}'));
+    fireEvent.click(header());
+    fireEvent.click(within(entry(1)).getByTestId('lorebook-entry-header'));
+    fireEvent.click(within(entry(gone)).getByRole('button', { name: 'Delete' }));
+    expect(titles()).toEqual(left);
+    const shown = screen.getAllByTestId('lorebook-entry').map((e) => within(e).queryByTestId('entry-content') !== null);
+    expect(shown).toEqual(open);
   });
 
   it('toggles an entry from its header only, and keeps open flags by id when another entry goes', () => {

@@ -5,6 +5,7 @@ import { memo, useCallback, useRef, useState } from 'react';
 import { confirmAction } from '../cardfiles/save';
 import { asCharacterBook, createCharacterBook, type CardLayout, type CharacterBook } from '../model/card';
 import type { JsonValue } from '../model/json';
+import { useGrowthFlush } from '../settings/useAutoGrow';
 import { addEntry, bookEntries, deleteEntry, EntryRecordKeys, entryKeys, replaceEntry } from './lorebook';
 import { LorebookEntryRow } from './LorebookEntryEditor';
 import {
@@ -54,6 +55,8 @@ function LorebookSectionView({ book: held, version, onChange }: LorebookSectionP
   const [closed, setClosed] = useState<ReadonlySet<string>>(() => new Set());
   // Entries without a usable id keep their view state by record, carried along their edits.
   const [records] = useState(() => new EntryRecordKeys());
+  // The content boxes of entries drawn together (the panel opening) grow together.
+  useGrowthFlush();
 
   // A value that is no object (a text, a list, null) is shown as no book; it stays as held until
   // the user adds a book.

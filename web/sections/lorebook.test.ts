@@ -42,6 +42,24 @@ describe('entry keys for view state', () => {
     const after = deleteEntry(replaceEntry(book, 2, edited), 0);
     expect(entryKeys(after.entries, records)).toEqual([before[1], before[2]]);
   });
+
+  it.each([
+    ['the first of two', [{ id: 7 }, { id: 7 }], 0],
+    ['the second of two', [{ id: 7 }, { id: 7 }], 1],
+    ['one of three', [{ id: 7 }, { id: 7 }, { id: 7 }], 1],
+  ])('keeps the keys of entries whose id repeats when %s goes', (_name, entries, gone) => {
+    const records = new EntryRecordKeys();
+    const book = { entries } as unknown as CharacterBook;
+    const before = entryKeys(book.entries, records);
+    expect(entryKeys(deleteEntry(book, gone).entries, records)).toEqual(before.filter((_k, i) => i !== gone));
+  });
+
+  it('gives a record its own key where another one already holds the key of its id', () => {
+    const records = new EntryRecordKeys();
+    const first = { id: 3 };
+    expect(entryKeys([first], records)).toEqual(['id:3']);
+    expect(entryKeys([first, { id: 3 }], records)).toEqual(['id:3', 'rec:0']);
+  });
 });
 
 describe('entry titles', () => {

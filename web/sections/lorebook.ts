@@ -39,21 +39,30 @@ export function nextEntryId(entries: readonly unknown[]): number {
 }
 
 /**
- * Keys of entry records that carry no usable `id`: each record gets a key of its own when first
- * seen, and a record that replaces another through an edit takes over the key of the one it
- * replaces, so the key stays with the entry while other entries come and go.
+ * The keys that tie each entry record to its view state. A record gets its key when first seen and
+ * keeps it for as long as it lives; a record that replaces another through an edit takes over the
+ * key of the one it replaces. So the key stays with the entry while other entries come and go,
+ * also where the ids that chose the keys change from repeated to single (two entries with the same
+ * `id`, one of them deleted).
  */
 export class EntryRecordKeys {
   private readonly keys = new WeakMap<object, string>();
   private next = 0;
 
-  /** The record's key, a new one for a record not seen before. */
-  keyOf(record: object): string {
+  /** The record's key; a record not seen before takes `wanted`, or a new key of its own without it. */
+  keyOf(record: object, wanted?: string): string {
     let key = this.keys.get(record);
     if (key === undefined) {
-      key = `rec:${this.next++}`;
+      key = wanted ?? this.newKey();
       this.keys.set(record, key);
     }
+    return key;
+  }
+
+  /** Gives the record a new key of its own, in place of one another record holds too. */
+  rekey(record: object): string {
+    const key = this.newKey();
+    this.keys.set(record, key);
     return key;
   }
 
@@ -61,24 +70,31 @@ export class EntryRecordKeys {
   carry(from: unknown, to: unknown): void {
     if (isJsonObject(from) && isJsonObject(to)) this.keys.set(to, this.keyOf(from));
   }
+
+  private newKey(): string {
+    return `rec:${this.next++}`;
+  }
 }
 
 /**
- * Keys that tie each entry's view state (its open flag, typed key text) to it: "id:" and the `id`
- * for an entry whose whole-number `id` no other entry shares; else the record's own key, or, for an
- * element that is no object (or a record listed twice), its position. Edits and deletions always
- * go by position.
+ * Keys that tie each entry's view state (its open flag, typed key text) to it. A record seen for
+ * the first time is keyed "id:" and its `id` when that is a whole number no other entry shares,
+ * else by a key of its own; it keeps that key afterwards (see `EntryRecordKeys`). An element that
+ * is no object, or a record listed a second time, is keyed by its position. Edits and deletions
+ * always go by position.
  */
 export function entryKeys(entries: readonly unknown[], records: EntryRecordKeys): readonly string[] {
   const ids = entries.map(countedId);
   const uses = new Map<number, number>();
   for (const id of ids) if (id !== undefined) uses.set(id, (uses.get(id) ?? 0) + 1);
   const taken = new Set<string>();
+  const seen = new Set<object>();
   return entries.map((entry, index) => {
+    if (!isJsonObject(entry) || seen.has(entry)) return `at:${index}`;
+    seen.add(entry);
     const id = ids[index];
-    if (id !== undefined && uses.get(id) === 1) return `id:${String(id)}`;
-    const key = isJsonObject(entry) ? records.keyOf(entry) : undefined;
-    if (key === undefined || taken.has(key)) return `at:${index}`;
+    let key = records.keyOf(entry, id !== undefined && uses.get(id) === 1 ? `id:${String(id)}` : undefined);
+    if (taken.has(key)) key = records.rekey(entry);
     taken.add(key);
     return key;
   });

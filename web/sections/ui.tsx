@@ -83,8 +83,8 @@ export interface TextInputProps {
   readonly id?: string;
   /**
    * A number box that reports nothing while it holds an unfinished number ("-", "1e", which the
-   * browser reads as empty): the box is left as typed until it reads as a number again, or until
-   * it loses the focus, when it shows the stored value.
+   * browser reads as empty), so the stored value stays as it was until the box reads as a number
+   * again.
    */
   readonly keepUnfinished?: boolean;
 }
@@ -93,6 +93,11 @@ export interface TextInputProps {
  * A one-line input reporting its whole text on every edit. The caret stays where the user typed,
  * also when the stored text comes back different from the typed one (an extension stored in lower
  * case), which React would otherwise write into the box with the caret at the end.
+ *
+ * A number box keeps what the user types while it has the focus, whatever the stored value reads
+ * back as: an emptied box that stores 0 stays empty, so the next keys ("-5") are not typed after a
+ * 0. When it loses the focus it shows the stored value. A stored value that changes from elsewhere
+ * while the box has the focus (another card opened) is shown at once.
  */
 export function TextInput({
   value,
@@ -104,9 +109,13 @@ export function TextInput({
   id,
   keepUnfinished = false,
 }: TextInputProps): React.JSX.Element {
-  const [unfinished, setUnfinished] = useState(false);
+  // What the user typed into a number box that has the focus, and the stored text that came
+  // back for it (undefined until the draw after the edit has shown it).
+  const [draft, setDraft] = useState<string | undefined>(undefined);
+  const answer = useRef<string | undefined>(undefined);
   const box = useRef<HTMLInputElement>(null);
   const typed = useRef<TypedText | undefined>(undefined);
+  const keepsDraft = draft !== undefined && (answer.current === undefined || answer.current === value);
   // After each draw: when the box now holds another text of the typed length, the caret goes back.
   useLayoutEffect(() => {
     const last = typed.current;
@@ -116,25 +125,40 @@ export function TextInput({
       input.setSelectionRange(last.start, last.end);
     }
   });
+  // The first draw after an edit shows the stored text that answers it; a later different one
+  // came from elsewhere and replaces the draft.
+  useLayoutEffect(() => {
+    if (draft === undefined) return;
+    if (answer.current === undefined) answer.current = value;
+    else if (answer.current !== value) setDraft(undefined);
+  }, [draft, value]);
   return (
     <input
       ref={box}
       type={type}
       id={id}
-      value={unfinished ? '' : value}
+      value={keepsDraft ? draft : value}
       onChange={(e) => {
         const input = e.target;
-        if (keepUnfinished && input.value === '' && input.validity.badInput) {
-          setUnfinished(true);
-          return;
-        }
-        setUnfinished(false);
-        if (input.type === 'text' && input.selectionStart !== null && input.selectionEnd !== null) {
+        if (input.type === 'number') {
+          if (input.ownerDocument.activeElement === input) {
+            answer.current = undefined;
+            setDraft(input.value);
+          }
+          if (keepUnfinished && input.value === '' && input.validity.badInput) return;
+        } else if (input.selectionStart !== null && input.selectionEnd !== null) {
           typed.current = { text: input.value, start: input.selectionStart, end: input.selectionEnd };
         }
         onChange(input.value);
       }}
-      onBlur={() => setUnfinished(false)}
+      onBlur={(e) => {
+        if (draft === undefined) return;
+        setDraft(undefined);
+        // React leaves a number box alone while it reads as the same number, and an unfinished
+        // one ("-") reads as empty: the box is set to the stored text itself.
+        const input = e.target;
+        if (input.validity.badInput || input.value !== value) input.value = value;
+      }}
       placeholder={placeholder}
       data-testid={testId}
       className={`${INPUT_CLASSES} ${className}`.trimEnd()}

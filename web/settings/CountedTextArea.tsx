@@ -1,6 +1,6 @@
 import { useLayoutEffect, useRef } from 'react';
 import type { AutoGrowKey } from './settings.ts';
-import { growToContent, releaseGrowth, useAutoGrow } from './useAutoGrow.ts';
+import { cancelGrowth, growSoon, releaseGrowth, useAutoGrow, watchWidth } from './useAutoGrow.ts';
 
 export interface CountedTextAreaProps {
   readonly value: string;
@@ -17,6 +17,9 @@ export interface CountedTextAreaProps {
   readonly field?: AutoGrowKey;
   readonly 'data-testid'?: string;
 }
+
+/** The length in the platform's locale, as `toLocaleString` gives it; made once, not per draw. */
+const COUNT_FORMAT = new Intl.NumberFormat();
 
 const BOX_CLASSES =
   'block w-full rounded-lg border px-3 py-2 text-gray-200 placeholder:text-gray-500 bg-gray-800 border-gray-700 ' +
@@ -41,10 +44,13 @@ export function CountedTextArea({
   const wrapperRef = useRef<HTMLDivElement>(null);
   const boxRef = useRef<HTMLTextAreaElement>(null);
 
-  // Size before paint, so no frame ever shows the old height.
+  // Size before paint, so no frame ever shows the old height. Boxes drawn together (a long list
+  // appearing at once) are sized together at the end of the draw.
   useLayoutEffect(() => {
     const box = boxRef.current;
-    if (grow && box) growToContent(box, rows);
+    if (!grow || !box) return undefined;
+    growSoon(box, rows);
+    return () => cancelGrowth(box);
   }, [grow, rows, value]);
 
   // Leaving the growing state hands the height back to `rows` and manual resizing. Only on that
@@ -55,32 +61,12 @@ export function CountedTextArea({
     return () => releaseGrowth(box);
   }, [grow]);
 
-  // A narrower or wider column re-wraps the text: grow again without a keystroke. The observer
-  // watches the wrapper only while growing. Height-only reports come from our own growth and are
-  // skipped; while sizing, the wrapper is unobserved for a frame so the resize does not count as
-  // an undelivered notification of the same pass.
+  // A narrower or wider column re-wraps the text: grow again without a keystroke, while growing.
   useLayoutEffect(() => {
     const wrapper = wrapperRef.current;
     const box = boxRef.current;
-    if (!grow || !wrapper || !box || typeof ResizeObserver === 'undefined') return undefined;
-    let lastWidth: number | null = null;
-    let frame = 0;
-    const observer = new ResizeObserver((entries) => {
-      const entry = entries[entries.length - 1];
-      if (!entry) return;
-      const width = entry.contentRect.width;
-      if (width === lastWidth) return;
-      lastWidth = width;
-      observer.unobserve(wrapper);
-      growToContent(box, rows);
-      cancelAnimationFrame(frame);
-      frame = requestAnimationFrame(() => observer.observe(wrapper));
-    });
-    observer.observe(wrapper);
-    return () => {
-      cancelAnimationFrame(frame);
-      observer.disconnect();
-    };
+    if (!grow || !wrapper || !box) return undefined;
+    return watchWidth(wrapper, box, rows);
   }, [grow, rows]);
 
   const boxClasses = [
@@ -105,7 +91,7 @@ export function CountedTextArea({
         data-testid={testId}
       />
       <span className="pointer-events-none absolute right-2 bottom-2 text-sm text-gray-500">
-        {value.length.toLocaleString()}
+        {COUNT_FORMAT.format(value.length)}
       </span>
     </div>
   );

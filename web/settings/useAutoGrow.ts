@@ -1,7 +1,7 @@
 // Per-field auto-grow: the flags from the settings record reach every text box through one
 // context, so no section has to pass settings down. The editor root wraps the page in a single
 // AutoGrowProvider whose value is the settings' `autoGrow` record.
-import { createContext, createElement, useContext, type ReactNode } from 'react';
+import { createContext, createElement, useContext, useLayoutEffect, type ReactNode } from 'react';
 import { DEFAULT_AUTO_GROW, type AutoGrowFlags, type AutoGrowKey } from './settings.ts';
 
 /** The auto-grow flags in force; every flag is off below no provider. */
@@ -13,6 +13,7 @@ export interface AutoGrowProviderProps {
 }
 
 export function AutoGrowProvider({ value, children }: AutoGrowProviderProps): ReactNode {
+  useGrowthFlush();
   return createElement(AutoGrowContext.Provider, { value }, children);
 }
 
@@ -50,14 +51,153 @@ export function minimumGrowHeight(style: CSSStyleDeclaration, rows: number): num
  * it again on the same content and width gives the same height, so observers settle.
  */
 export function growToContent(box: HTMLTextAreaElement, rows: number): void {
-  const minimum = minimumGrowHeight(getComputedStyle(box), rows);
-  box.style.height = 'auto';
-  box.style.height = `${Math.max(box.scrollHeight, minimum)}px`;
-  box.style.overflowY = 'hidden';
+  growAllToContent([[box, rows]]);
+}
+
+/**
+ * `growToContent` for many boxes at once, with the same result for each. All reads come before
+ * all writes of each step, so the page is laid out once for the whole list rather than once per
+ * box (a layout of a page with n boxes costs about n, so box by box costs about n²).
+ */
+export function growAllToContent(boxes: Iterable<readonly [HTMLTextAreaElement, number]>): void {
+  const list = [...boxes];
+  const minimums = list.map(([box, rows]) => minimumGrowHeight(getComputedStyle(box), rows));
+  for (const [box] of list) box.style.height = 'auto';
+  const heights = list.map(([box]) => box.scrollHeight);
+  list.forEach(([box], i) => {
+    box.style.height = `${Math.max(heights[i]!, minimums[i]!)}px`;
+    box.style.overflowY = 'hidden';
+  });
+}
+
+/** Boxes waiting to grow, with their row counts: sized together when the draw is done. */
+const pending = new Map<HTMLTextAreaElement, number>();
+let flushQueued = false;
+
+/**
+ * Asks for the box to be sized to its content before the next paint. Boxes asked for in one draw
+ * are sized together: by `flushGrowth`, which a component over many boxes calls at the end of its
+ * draw (`useGrowthFlush`), or else in a microtask, which still runs before the browser paints.
+ */
+export function growSoon(box: HTMLTextAreaElement, rows: number): void {
+  pending.set(box, rows);
+  if (flushQueued) return;
+  flushQueued = true;
+  queueMicrotask(flushGrowth);
+}
+
+/** A box that goes away is not sized. */
+export function cancelGrowth(box: HTMLTextAreaElement): void {
+  pending.delete(box);
+}
+
+/**
+ * Sizes every box waiting to grow, together. A box the browser is not drawing (off screen in a
+ * list whose items skip their rendering there, or in a hidden section) is not measured now, which
+ * would make the browser lay it out just for that, one box at a time: its size observer reports
+ * it afresh when it is drawn, and it grows then, before that frame is painted.
+ */
+export function flushGrowth(): void {
+  flushQueued = false;
+  if (pending.size === 0) return;
+  const boxes = [...pending].filter(([box]) => box.isConnected);
+  pending.clear();
+  const now: [HTMLTextAreaElement, number][] = [];
+  for (const entry of boxes) {
+    const wrapper = watchedWrapper.get(entry[0]);
+    if (wrapper !== undefined && !isDrawn(entry[0])) rewatch(wrapper);
+    else now.push(entry);
+  }
+  growAllToContent(now);
+}
+
+/** False for an element whose rendering the browser skips (content-visibility) or that is hidden. */
+function isDrawn(element: Element): boolean {
+  return typeof element.checkVisibility !== 'function' || element.checkVisibility({ contentVisibilityAuto: true });
+}
+
+/**
+ * Sizes the boxes drawn below the calling component at the end of each of its draws: layout
+ * effects run children first, so by then every box of the draw has asked.
+ */
+export function useGrowthFlush(): void {
+  useLayoutEffect(flushGrowth);
 }
 
 /** Undoes growToContent: the box returns to its `rows` height, its scroll bar and resizing. */
 export function releaseGrowth(box: HTMLTextAreaElement): void {
+  cancelGrowth(box);
   box.style.removeProperty('height');
   box.style.removeProperty('overflow-y');
+}
+
+/** What the shared size observer knows of one watched wrapper. */
+interface Watched {
+  readonly box: HTMLTextAreaElement;
+  readonly rows: number;
+  lastWidth: number | null;
+}
+
+const watched = new Map<Element, Watched>();
+const watchedWrapper = new Map<HTMLTextAreaElement, Element>();
+let sizeObserver: ResizeObserver | undefined;
+let resumeFrame = 0;
+const resting = new Set<Element>();
+
+/**
+ * One size observer for every growing box, so that the boxes it reports in one pass (all of them
+ * when a long list first appears) are sized together. A wrapper whose width changed re-wraps its
+ * text: its box grows again. Height-only reports come from the growth itself and are skipped;
+ * the wrappers just sized are unobserved for a frame, so their new height does not count as an
+ * undelivered notification of the same pass.
+ */
+function observer(): ResizeObserver {
+  sizeObserver ??= new ResizeObserver((entries) => {
+    const grow: [HTMLTextAreaElement, number][] = [];
+    for (const entry of entries) {
+      const watch = watched.get(entry.target);
+      if (!watch) continue;
+      const width = entry.contentRect.width;
+      if (width === watch.lastWidth) continue;
+      watch.lastWidth = width;
+      grow.push([watch.box, watch.rows]);
+      sizeObserver!.unobserve(entry.target);
+      resting.add(entry.target);
+    }
+    if (grow.length === 0) return;
+    growAllToContent(grow);
+    cancelAnimationFrame(resumeFrame);
+    resumeFrame = requestAnimationFrame(() => {
+      for (const wrapper of resting) if (watched.has(wrapper)) sizeObserver!.observe(wrapper);
+      resting.clear();
+    });
+  });
+  return sizeObserver;
+}
+
+/**
+ * Grows the box again whenever its wrapper changes width, until the returned function is called.
+ * Where the platform has no size observer, nothing is watched.
+ */
+export function watchWidth(wrapper: Element, box: HTMLTextAreaElement, rows: number): () => void {
+  if (typeof ResizeObserver === 'undefined') return () => undefined;
+  watched.set(wrapper, { box, rows, lastWidth: null });
+  watchedWrapper.set(box, wrapper);
+  observer().observe(wrapper);
+  return () => {
+    watched.delete(wrapper);
+    watchedWrapper.delete(box);
+    resting.delete(wrapper);
+    sizeObserver?.unobserve(wrapper);
+  };
+}
+
+/** Watches the wrapper anew, so the observer reports it (and its box grows) once it is drawn. */
+function rewatch(wrapper: Element): void {
+  const watch = watched.get(wrapper);
+  if (!watch || !sizeObserver) return;
+  watch.lastWidth = null;
+  resting.delete(wrapper);
+  sizeObserver.unobserve(wrapper);
+  sizeObserver.observe(wrapper);
 }

@@ -22,11 +22,11 @@ const NO_LIMIT = 0;
 const CONFIG = fileURLToPath(new URL('../../../vite.config.ts', import.meta.url));
 
 /** The stored working state and settings for the big V3 card; returns the card's JSON size. */
-async function storeBigCard(page) {
-  return page.evaluate(() => {
+async function storeBigCard(page, { entryCount = 500, entryLines = 50, autoGrow = {} } = {}) {
+  return page.evaluate(({ entryCount, entryLines, autoGrow }) => {
     const line = 'The old forest keeps its paths hidden; travellers who stray find only the river. ';
-    const content = line.repeat(50); // about 4 kB per entry
-    const entries = Array.from({ length: 500 }, (_, i) => ({
+    const content = line.repeat(entryLines); // 50 lines: about 4 kB per entry
+    const entries = Array.from({ length: entryCount }, (_, i) => ({
       keys: [`key${i}`, `alias${i}`],
       content: `${i}: ${content}`,
       extensions: {},
@@ -64,10 +64,10 @@ async function storeBigCard(page) {
     localStorage.setItem('character-card-editor-state', text);
     localStorage.setItem(
       'quorvel-editor-settings',
-      JSON.stringify({ allowOtherFormats: true, formatVersion: 'v3', janitorMode: false }),
+      JSON.stringify({ allowOtherFormats: true, formatVersion: 'v3', janitorMode: false, autoGrow }),
     );
     return new TextEncoder().encode(JSON.stringify(cardData)).length;
-  });
+  }, { entryCount, entryLines, autoGrow });
 }
 
 /** Installs the key-down-to-paint timer in the page. */
@@ -128,32 +128,106 @@ async function measure(page, url, label, log) {
   return rows;
 }
 
+/** Builds the page for production and serves it on a preview server while `use` runs with its address. */
+async function withProductionBuild(use) {
+  const outDir = await mkdtemp(join(tmpdir(), 'quorvel-bench-'));
+  try {
+    await build({ configFile: CONFIG, logLevel: 'error', build: { outDir, emptyOutDir: true } });
+    const server = await preview({
+      configFile: CONFIG,
+      plugins: [blankPage],
+      logLevel: 'error',
+      build: { outDir },
+      preview: { port: 0, host: '127.0.0.1', strictPort: false },
+    });
+    try {
+      const address = server.httpServer.address();
+      return await use(`http://127.0.0.1:${address.port}`);
+    } finally {
+      await new Promise((resolve) => server.httpServer.close(resolve));
+    }
+  } finally {
+    await rm(outDir, { recursive: true, force: true });
+  }
+}
+
 defineBenchmark({
   name: 'sections.keystroke',
   description: 'keystroke-to-paint on a card with a 2 MB lorebook of 500 open entries and a 100 kB description',
   async run({ page, log }) {
     const devUrl = new URL(page.url()).origin;
-    const rows = [];
-    const outDir = await mkdtemp(join(tmpdir(), 'quorvel-bench-'));
-    try {
-      await build({ configFile: CONFIG, logLevel: 'error', build: { outDir, emptyOutDir: true } });
-      const server = await preview({
-        configFile: CONFIG,
-        plugins: [blankPage],
-        logLevel: 'error',
-        build: { outDir },
-        preview: { port: 0, host: '127.0.0.1', strictPort: false },
-      });
-      try {
-        const address = server.httpServer.address();
-        rows.push(...(await measure(page, `http://127.0.0.1:${address.port}`, 'production build', log)));
-      } finally {
-        await new Promise((resolve) => server.httpServer.close(resolve));
-      }
-    } finally {
-      await rm(outDir, { recursive: true, force: true });
-    }
+    const rows = await withProductionBuild((url) => measure(page, url, 'production build', log));
     if (!process.env.BENCH_PRODUCTION_ONLY) rows.push(...(await measure(page, devUrl, 'development build', log)));
     return rows;
+  },
+});
+
+const OPEN_SIZES = [500, 5000];
+const OPEN_RUNS = 3;
+/** About 400 characters per entry, so 5,000 entries fit in the page's local storage. */
+const OPEN_ENTRY_LINES = 5;
+
+/**
+ * One opening of the lorebook panel: the editor starts on the stored card (its start-up time is
+ * taken from navigation to the entry count in the header), then a click on the collapsed panel's
+ * header is timed in the page from the click to the first frame painted after it, with every
+ * entry open in the page.
+ */
+async function openOnce(page, url, entryCount, autoGrow) {
+  await page.goto(url + '/__blank', { timeout: NO_LIMIT });
+  const bytes = await storeBigCard(page, { entryCount, entryLines: OPEN_ENTRY_LINES, autoGrow: { lorebookContent: autoGrow } });
+  const started = Date.now();
+  await page.goto(url + '/', { timeout: NO_LIMIT });
+  await page.getByTestId('lorebook-header').waitFor({ timeout: NO_LIMIT });
+  await page.getByTestId('portrait-loading').waitFor({ state: 'detached', timeout: NO_LIMIT });
+  const count = await page.getByTestId('lorebook-count').textContent();
+  const startUp = Date.now() - started;
+  if (count !== `${entryCount} entries`) throw new Error(`the editor opened without the stored lorebook (${count ?? 'no book'})`);
+  await page.evaluate(() => {
+    window.openPaint = new Promise((resolve) => {
+      const header = document.querySelector('[data-testid="lorebook-header"]');
+      header.addEventListener(
+        'click',
+        () => {
+          const start = performance.now();
+          requestAnimationFrame(() => {
+            const channel = new MessageChannel();
+            channel.port1.onmessage = () => resolve(performance.now() - start);
+            channel.port2.postMessage(0);
+          });
+        },
+        { capture: true, once: true },
+      );
+    });
+  });
+  await page.getByTestId('lorebook-header').click({ timeout: NO_LIMIT });
+  const ms = await page.evaluate(() => window.openPaint);
+  const drawn = await page.getByTestId('entry-content').count();
+  if (drawn !== entryCount) throw new Error(`${drawn} of ${entryCount} entries open after the click`);
+  return { ms, startUp, bytes };
+}
+
+const median = (values) => values.slice().sort((a, b) => a - b)[values.length >> 1];
+
+defineBenchmark({
+  name: 'sections.lorebook-open',
+  description: 'opening the lorebook panel of 500 and 5,000 open entries (production build), content auto-grow off and on',
+  async run({ page, log }) {
+    return withProductionBuild(async (url) => {
+      const rows = [];
+      for (const autoGrow of [false, true]) {
+        for (const entryCount of OPEN_SIZES) {
+          const runs = [];
+          for (let i = 0; i < OPEN_RUNS; i++) runs.push(await openOnce(page, url, entryCount, autoGrow));
+          const ms = median(runs.map((r) => r.ms));
+          const startUp = median(runs.map((r) => r.startUp));
+          const label = `${entryCount} entries, auto-grow ${autoGrow ? 'on' : 'off'}`;
+          log(`${label}: open ${ms.toFixed(0)} ms (runs ${runs.map((r) => r.ms.toFixed(0)).join(', ')}), start-up ${startUp} ms`);
+          rows.push({ case: `${label}: click to painted panel`, bytes: runs[0].bytes, ms });
+          rows.push({ case: `${label}: start-up to entry count`, bytes: runs[0].bytes, ms: startUp });
+        }
+      }
+      return rows;
+    });
   },
 });
