@@ -40,7 +40,7 @@ const cases: Record<string, LazyCase> = {
       await settingsButton(page).click();
     },
     failure: (page) => page.getByTestId('view-load-failed'),
-    failed: 'The settings could not be loaded. Close them and open them again to retry.',
+    failed: 'The settings panel could not be loaded. Close it and open it again to retry.',
     shown: (page) => page.getByTestId('advanced-toggle'),
   },
   'the section builder': {

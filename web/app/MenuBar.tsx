@@ -22,7 +22,7 @@ import { staticFileUrl } from './pageFiles';
 import { SavedCardsMenu } from './SavedCardsMenu';
 import type { SavedCardRecord } from './savedCards';
 
-export const SETTINGS_LOAD_FAILED = 'The settings could not be loaded. Close them and open them again to retry.';
+export const SETTINGS_LOAD_FAILED = 'The settings panel could not be loaded. Close it and open it again to retry.';
 
 // The settings panel is not on the first screen: its script loads apart from the page's.
 const SettingsPanel = lazyView(
