@@ -186,6 +186,48 @@ describe('two tabs of one browser', () => {
     expect((await library(a))?.map((r) => [r.name, r.imageData])).toEqual([['Alpha', PNG_1X1]]);
     await a.context().close();
   });
+  it.each<[string, (b: Page) => Promise<void>, (b: Page) => Promise<void>, string]>([
+    ['Save into the loaded card', async () => undefined, (b) => b.getByTestId('saved-cards-save').click(), 'saved-cards-save'],
+    [
+      'Overwrite',
+      async (b) => {
+        await b.getByTestId('saved-cards-save-as').click();
+        await b.getByTestId('saved-cards-overwrite-view').click();
+        await b.locator('[data-testid^="saved-cards-target-"]').filter({ hasText: 'Gone' }).click();
+      },
+      (b) => b.getByTestId('saved-cards-overwrite-confirm').click(),
+      'saved-cards-overwrite-confirm',
+    ],
+  ])('%s, after the other tab deleted that card, writes nothing and tells the user', async (_label, prepare, finish, disabled) => {
+    const a = await openEditor(fx);
+    const b = await openSecondTab(a);
+    await importCard(b, 'Beta');
+    await saveAs(b, 'Gone');
+    await expectStatus(b, 'Saved "Gone"');
+    await menu(b).toggle();
+    await prepare(b);
+
+    await expect.poll(() => menu(a).count()).toBe('1');
+    await menu(a).toggle();
+    const question = answerNextConfirm(a, true);
+    await menu(a).row('Gone').hover();
+    await menu(a).row('Gone').getByRole('button', { name: 'Delete' }).click();
+    expect(await question).toBe('Delete "Gone"?');
+    await expectStatus(a, 'Deleted "Gone"');
+
+    await finish(b);
+    await expectStatus(b, 'That saved card no longer exists');
+    expect(await library(a)).toEqual([]);
+    // The panel stays open for "Save As..."; the working card is kept and belongs to no saved card.
+    expect(await menu(b).panel().count()).toBe(1);
+    await expect.poll(() => b.getByTestId(disabled).isDisabled()).toBe(true);
+    await autosavedCard(b, (card) => card.name === 'Beta');
+    await b.getByRole('heading', { name: 'Character Card Editor' }).click(); // back to the main view
+    await saveAs(b, 'Again');
+    await expectStatus(b, 'Saved "Again"');
+    expect((await library(a))?.map((r) => [r.name, r.cardData.name])).toEqual([['Again', 'Beta']]);
+    await a.context().close();
+  });
 });
 
 describe('a card holding values of other shapes', () => {

@@ -4,7 +4,7 @@
 
 import React, { useRef } from 'react';
 import { formatLabel, type CardLayout, type CardRecord } from '../model/card';
-import { lazyView } from '../settings/lazyView';
+import { lazyView, ViewLoadFailed } from '../settings/lazyView';
 import type { Settings } from '../settings/settings';
 import { AutosaveStatus } from './AutosaveStatus';
 import { IMPORT_ACCEPT } from './cardImport';
@@ -22,8 +22,13 @@ import { staticFileUrl } from './pageFiles';
 import { SavedCardsMenu } from './SavedCardsMenu';
 import type { SavedCardRecord } from './savedCards';
 
+export const SETTINGS_LOAD_FAILED = 'The settings panel could not be loaded. Close it and open it again to retry.';
+
 // The settings panel is not on the first screen: its script loads apart from the page's.
-const SettingsPanel = lazyView(() => import('../settings/SettingsPanel').then((m) => m.SettingsPanel));
+const SettingsPanel = lazyView(
+  () => import('../settings/SettingsPanel').then((m) => m.SettingsPanel),
+  () => <ViewLoadFailed text={SETTINGS_LOAD_FAILED} />,
+);
 
 export interface MenuBarProps {
   readonly settings: Settings;

@@ -223,13 +223,47 @@ describe('another page writing the same library', () => {
     expect(screen.getByTestId('saved-card-3')).toHaveTextContent('Alpha');
   });
 
-  it('Save into a record the other page deleted writes nothing', () => {
-    const { onStatusChange } = renderMenu({ loadedCardId: '1' });
+  it.each<[string, string, () => void, (string | null)[], string]>([
+    ['Save into the loaded record', '1', () => fireEvent.click(screen.getByTestId('saved-cards-save')), [null], 'saved-cards-save'],
+    [
+      'Overwrite of the loaded record',
+      '1',
+      () => {
+        fireEvent.click(screen.getByTestId('saved-cards-save-as'));
+        fireEvent.click(screen.getByTestId('saved-cards-overwrite-view'));
+        fireEvent.click(screen.getByTestId('saved-cards-target-1'));
+        fireEvent.click(screen.getByTestId('saved-cards-overwrite-confirm'));
+      },
+      [null],
+      'saved-cards-overwrite-confirm',
+    ],
+    [
+      'Overwrite of another record',
+      '2',
+      () => {
+        fireEvent.click(screen.getByTestId('saved-cards-save-as'));
+        fireEvent.click(screen.getByTestId('saved-cards-overwrite-view'));
+        fireEvent.click(screen.getByTestId('saved-cards-target-1'));
+        fireEvent.click(screen.getByTestId('saved-cards-overwrite-confirm'));
+      },
+      [],
+      'saved-cards-overwrite-confirm',
+    ],
+  ])('%s after the other page deleted it writes nothing, says so and leaves the panel open', (_label, loaded, act, idChanges, button) => {
+    const { onLoadedCardIdChange, onStatusChange, rerender } = renderMenu({ loadedCardId: loaded });
     openMenu();
     otherPageStores(stored('2', 200, 'Other'));
-    fireEvent.click(screen.getByTestId('saved-cards-save'));
+    act();
+    const lastId = onLoadedCardIdChange.mock.lastCall;
+    rerender(lastId === undefined ? loaded : lastId[0]); // as the root would
     expect(written()).toEqual(['Other']);
-    expect(onStatusChange).not.toHaveBeenCalled();
+    expect(onStatusChange.mock.calls.map(([text]) => text)).toEqual([LIBRARY_MESSAGES.missing]);
+    expect(LIBRARY_MESSAGES.missing).toBe('That saved card no longer exists');
+    expect(onLoadedCardIdChange.mock.calls.map(([id]) => id)).toEqual(idChanges);
+    expect(screen.getByTestId('saved-cards-panel')).toBeInTheDocument();
+    // The gone record is out of the list, and there is nothing left to save into or overwrite.
+    expect(screen.queryByTestId('saved-card-1') ?? screen.queryByTestId('saved-cards-target-1')).toBeNull();
+    expect(screen.getByTestId(button)).toBeDisabled();
   });
 
   it('shows the other page\'s writes as they happen, and an emptied storage as an empty list', () => {

@@ -23,6 +23,7 @@ import {
   saveAsName,
   saveInto,
   type LibraryState,
+  type LibraryWrite,
   type SavedCardRecord,
 } from './savedCards';
 
@@ -120,19 +121,19 @@ export function SavedCardsMenu(props: SavedCardsMenuProps): React.JSX.Element {
   }, []);
 
   /**
-   * Applies one change to the stored library; true when it was written. The list then shows what
+   * Applies one change to the stored library and tells what became of it. The list then shows what
    * storage holds; on refusal the user is told.
    */
-  const commit = (change: (stored: readonly SavedCardRecord[]) => readonly SavedCardRecord[] | undefined): boolean => {
+  const commit = (change: (stored: readonly SavedCardRecord[]) => readonly SavedCardRecord[] | undefined): LibraryWrite['result'] => {
     if (!library.writable) {
       onStatusChange(LIBRARY_MESSAGES.locked);
-      return false;
+      return 'locked';
     }
     const { result, library: stored } = changeSavedCards(change);
     setLibrary(stored);
     if (result === 'locked') onStatusChange(LIBRARY_MESSAGES.locked);
     else if (result === 'failed') onStatusChange(LIBRARY_MESSAGES.writeFailed);
-    return result === 'written';
+    return result;
   };
 
   const copy = {
@@ -141,18 +142,25 @@ export function SavedCardsMenu(props: SavedCardsMenuProps): React.JSX.Element {
     imageData: props.currentImageData,
   };
 
-  /** Save and Overwrite: the record `id` takes the working copy; false when nothing was written. */
-  const saveIntoRecord = (id: string | null, word: 'Saved' | 'Overwrote'): boolean => {
-    if (id === null) return false;
+  /**
+   * Save and Overwrite: the record `id` takes the working copy. A record that another page deleted
+   * meanwhile is not made again: the user is told, the panel stays open for "Save As...", and the
+   * working card no longer belongs to it.
+   */
+  const saveIntoRecord = (id: string, word: 'Saved' | 'Overwrote'): LibraryWrite['result'] => {
     let name = '';
-    const written = commit((stored) => {
+    const result = commit((stored) => {
       name = stored.find((card) => card.id === id)?.name ?? '';
       return saveInto(stored, id, copy, Date.now());
     });
-    if (!written) return false;
+    if (result === 'unchanged') {
+      onStatusChange(LIBRARY_MESSAGES.missing);
+      if (id === loadedCardId) props.onLoadedCardIdChange(null);
+    }
+    if (result !== 'written') return result;
     setOpen(false);
     onStatusChange(recordMessage(word, name));
-    return true;
+    return result;
   };
 
   const save = (): void => {
@@ -162,7 +170,7 @@ export function SavedCardsMenu(props: SavedCardsMenuProps): React.JSX.Element {
   const saveAs = (): void => {
     const name = saveAsName(typedName, props.currentCardData.name);
     const record = newRecord(name, copy, Date.now());
-    if (!commit((stored) => [...stored, record])) return;
+    if (commit((stored) => [...stored, record]) !== 'written') return;
     setView('main');
     setTypedName('');
     setOpen(false);
@@ -172,7 +180,11 @@ export function SavedCardsMenu(props: SavedCardsMenuProps): React.JSX.Element {
 
   const overwrite = (): void => {
     const id = target;
-    if (!saveIntoRecord(id, 'Overwrote')) return;
+    if (id === null) return;
+    const result = saveIntoRecord(id, 'Overwrote');
+    // A target that is gone is no target any more; a refused write keeps it for another try.
+    if (result === 'unchanged') setTarget(null);
+    if (result !== 'written') return;
     setView('main');
     setTarget(null);
     props.onLoadedCardIdChange(id);
@@ -192,7 +204,7 @@ export function SavedCardsMenu(props: SavedCardsMenuProps): React.JSX.Element {
       yes = false;
     }
     if (!yes) return;
-    if (!commit((stored) => stored.filter((card) => card.id !== record.id))) return;
+    if (commit((stored) => stored.filter((card) => card.id !== record.id)) !== 'written') return;
     if (record.id === loadedCardId) props.onLoadedCardIdChange(null);
     onStatusChange(recordMessage('Deleted', record.name));
   };

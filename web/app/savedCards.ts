@@ -24,6 +24,8 @@ export const LIBRARY_MESSAGES = {
   kept: `Saved cards could not be read; their stored text was kept under "${UNREADABLE_SAVED_CARDS_KEY}"`,
   locked: 'Saved cards could not be read; nothing will be saved over them',
   writeFailed: 'Could not save: local storage is full or unavailable',
+  /** Save or Overwrite found its record gone: another page of this browser deleted it. */
+  missing: 'That saved card no longer exists',
 } as const;
 
 export interface SavedCardRecord {

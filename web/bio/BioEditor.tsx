@@ -4,7 +4,7 @@
 // `onChange`; of its own it remembers only the tab and the view mode.
 import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
 import { useAutoGrow } from '../settings/useAutoGrow.ts';
-import { lazyView } from '../settings/lazyView';
+import { lazyView, ViewLoadFailed } from '../settings/lazyView';
 import { BioTemplatesMenu } from './BioTemplatesMenu.tsx';
 import { BioValidator } from './BioValidator.tsx';
 import { exportBioJson, importBioJson } from './bioJson.ts';
@@ -24,8 +24,13 @@ import { cycleIndex, LINK_KIND_LABELS, lineNumberAt, scanBioLinks, scanBioSectio
 import { loadBioTemplates, type BioTemplate } from './templates.ts';
 import { useAfterPaint } from './useAfterPaint.ts';
 
+export const BUILDER_LOAD_FAILED = 'The builder could not be loaded. Switch to the Code tab and back to retry.';
+
 // The builder tab is not on the first screen: its script loads apart from the page's.
-const BioBuilder = lazyView(() => import('./BioBuilder.tsx').then((m) => m.BioBuilder));
+const BioBuilder = lazyView(
+  () => import('./BioBuilder.tsx').then((m) => m.BioBuilder),
+  () => <ViewLoadFailed text={BUILDER_LOAD_FAILED} />,
+);
 
 export interface BioEditorProps {
   /** The bio HTML (the card's `personality`). */

@@ -239,7 +239,7 @@ describe('drag and drop on the box', () => {
 });
 
 describe('picker and crop button', () => {
-  it('a click on the box opens the picker; the crop button opens the dialog instead', () => {
+  it('a click on the box opens the picker; the crop button opens the dialog instead', async () => {
     const openPicker = vi.spyOn(HTMLInputElement.prototype, 'click').mockImplementation(() => undefined);
     renderPanel(dataUrlOf(PNG_PLAIN));
     fireEvent.click(preview());
@@ -251,7 +251,7 @@ describe('picker and crop button', () => {
     expect(crop).toHaveAttribute('title', 'Crop image');
     fireEvent.click(crop);
     expect(openPicker).toHaveBeenCalledTimes(1);
-    expect(screen.getByRole('dialog')).toHaveTextContent('Crop Image');
+    expect(await screen.findByRole('dialog')).toHaveTextContent('Crop Image');
     fireEvent.click(screen.getByTestId('crop-cancel'));
     expect(screen.queryByRole('dialog')).toBeNull();
   });

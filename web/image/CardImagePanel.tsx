@@ -27,6 +27,7 @@ export const LOADING_TEXT = 'Loading...';
 export const INVALID_IMAGE_TEXT = 'Invalid image data';
 export const CHANGE_HINT_TEXT = 'Click or drop to change';
 export const CROP_BUTTON_LABEL = 'Crop image';
+export const CROP_LOAD_FAILED = 'The crop dialog could not be loaded. Click the crop button to try again.';
 /** The accessible name of the portrait, which opens the file picker. */
 export const PICK_IMAGE_LABEL = 'Change image';
 
@@ -131,7 +132,16 @@ export function CardImagePanel({ imageData, onImageChange, onPngCardDetected }: 
   };
   const onCropClick = (event: React.MouseEvent): void => {
     event.stopPropagation();
-    if (valid) setCropOpen(true);
+    if (!valid) return;
+    // The dialog opens once its script is at hand. One that could not be fetched is said so under
+    // the portrait, and the next click fetches it again.
+    ImageCropDialog.load().then(
+      () => {
+        setError((shown) => (shown === CROP_LOAD_FAILED ? null : shown));
+        setCropOpen(true);
+      },
+      () => setError(CROP_LOAD_FAILED),
+    );
   };
 
   const frame = dragOver

@@ -69,9 +69,9 @@ describe('a view in a script of its own', () => {
     await vi.waitFor(() => expect(load).toHaveBeenCalledTimes(1));
   });
 
-  it('whose script fails to load leaves the page standing and is tried again when opened again', async () => {
+  it('whose script fails to load leaves the page standing, says so, and is tried again when opened again', async () => {
     const { load, resolve, reject } = manualLoad();
-    const View = lazyView(load);
+    const View = lazyView(load, () => <p data-testid="failed">not loaded</p>);
     await vi.waitFor(() => expect(load).toHaveBeenCalledTimes(1));
     await act(async () => reject());
 
@@ -83,14 +83,39 @@ describe('a view in a script of its own', () => {
     );
     const { rerender } = render(page(true));
     expect(load).toHaveBeenCalledTimes(2);
+    expect(screen.queryByTestId('failed')).toBeNull(); // still fetching
     await act(async () => reject());
     expect(screen.getByTestId('page')).toBeInTheDocument();
+    expect(screen.getByTestId('failed')).toHaveTextContent('not loaded');
     expect(screen.queryByTestId('counter')).toBeNull();
 
     rerender(page(false));
     rerender(page(true));
     expect(load).toHaveBeenCalledTimes(3);
+    expect(screen.queryByTestId('failed')).toBeNull();
     await act(async () => resolve());
     expect(await screen.findByTestId('counter')).toHaveTextContent('a 0');
+  });
+
+  it('asked to load by its opener, fetches again after a failure and settles once the view is at hand', async () => {
+    const { load, resolve, reject } = manualLoad();
+    const View = lazyView(load);
+    await vi.waitFor(() => expect(load).toHaveBeenCalledTimes(1));
+    await act(async () => reject());
+
+    const first = View.load();
+    expect(load).toHaveBeenCalledTimes(2);
+    reject();
+    await expect(first).rejects.toThrow('the script did not load');
+
+    const second = View.load();
+    const third = View.load(); // a second click while the fetch runs asks for nothing more
+    expect(load).toHaveBeenCalledTimes(3);
+    resolve();
+    await expect(Promise.all([second, third])).resolves.toEqual([undefined, undefined]);
+    render(<View label="a" />);
+    expect(screen.getByTestId('counter')).toHaveTextContent('a 0');
+    await View.load();
+    expect(load).toHaveBeenCalledTimes(3);
   });
 });
