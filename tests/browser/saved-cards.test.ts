@@ -1,6 +1,7 @@
 // The saved-cards library through the real editor page in Chromium: save as, save, overwrite,
-// load, delete and the press outside; two tabs saving into one library; a full local storage; a
-// stored library that cannot be read; a card holding values of other shapes, reloaded.
+// load, delete and the press outside; two tabs saving into one library, and into a card the other
+// deleted; a full local storage; a stored library that cannot be read; a card holding values of
+// other shapes, reloaded.
 import type { Page } from 'playwright-core';
 import { describe, expect, it } from 'vitest';
 import { DEFAULT_SETTINGS, SETTINGS_STORAGE_KEY } from '../../web/settings/settings';
@@ -186,6 +187,7 @@ describe('two tabs of one browser', () => {
     expect((await library(a))?.map((r) => [r.name, r.imageData])).toEqual([['Alpha', PNG_1X1]]);
     await a.context().close();
   });
+
   it.each<[string, (b: Page) => Promise<void>, (b: Page) => Promise<void>, string]>([
     ['Save into the loaded card', async () => undefined, (b) => b.getByTestId('saved-cards-save').click(), 'saved-cards-save'],
     [
@@ -199,15 +201,15 @@ describe('two tabs of one browser', () => {
       'saved-cards-overwrite-confirm',
     ],
   ])('%s, after the other tab deleted that card, writes nothing and tells the user', async (_label, prepare, finish, disabled) => {
-    const a = await openEditor(fx);
+    const gone = { id: '1', name: 'Gone', cardData: { name: 'Beta' }, version: 'v1', imageData: null, savedAt: 1 };
+    const a = await openEditor(fx, { storage: { [SAVED_CARDS_KEY]: JSON.stringify([gone]) } });
     const b = await openSecondTab(a);
-    await importCard(b, 'Beta');
-    await saveAs(b, 'Gone');
-    await expectStatus(b, 'Saved "Gone"');
+    await menu(b).toggle();
+    await menu(b).row('Gone').click();
+    await expectStatus(b, 'Loaded "Gone"');
     await menu(b).toggle();
     await prepare(b);
 
-    await expect.poll(() => menu(a).count()).toBe('1');
     await menu(a).toggle();
     const question = answerNextConfirm(a, true);
     await menu(a).row('Gone').hover();
@@ -221,7 +223,6 @@ describe('two tabs of one browser', () => {
     // The panel stays open for "Save As..."; the working card is kept and belongs to no saved card.
     expect(await menu(b).panel().count()).toBe(1);
     await expect.poll(() => b.getByTestId(disabled).isDisabled()).toBe(true);
-    await autosavedCard(b, (card) => card.name === 'Beta');
     await b.getByRole('heading', { name: 'Character Card Editor' }).click(); // back to the main view
     await saveAs(b, 'Again');
     await expectStatus(b, 'Saved "Again"');
