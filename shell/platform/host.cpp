@@ -13,7 +13,6 @@
 #include <exception>
 #include <string>
 #include <string_view>
-#include <system_error>
 #include <thread>
 #include <utility>
 #include <variant>
@@ -206,7 +205,8 @@ void Host::Impl::on_bridge_request(WebKitURISchemeRequest* request, gpointer sel
       return;
     }
     auto shared_call = std::make_shared<BridgeCall>(std::move(call));
-    // Short of memory, no thread may be had: the call is answered all the same.
+    // Short of memory, no thread (or no room for its state) may be had: the call is answered all
+    // the same.
     try {
       run_in_background(
           [shared_call, stream = body.get()] {
@@ -220,7 +220,7 @@ void Host::Impl::on_bridge_request(WebKitURISchemeRequest* request, gpointer sel
             // `body` keeps the stream alive until here, and lets it go on the main thread.
             guarded("handling a bridge call", [&] { impl->config.handle_bridge(std::move(*shared_call), pending); });
           });
-    } catch (const std::system_error& e) {
+    } catch (const std::exception& e) {
       shared_call->body_error = std::string("the request body could not be received: ") + e.what();
       guarded("handling a bridge call", [&] { impl->config.handle_bridge(std::move(*shared_call), pending); });
     }
