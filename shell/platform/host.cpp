@@ -13,6 +13,7 @@
 #include <exception>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <thread>
 #include <utility>
 #include <variant>
@@ -49,7 +50,7 @@ std::string join_path(const char* base, const std::string& leaf) {
 }
 
 // Reads a request body stream to its end into one buffer. Runs on a worker thread.
-std::variant<std::vector<std::uint8_t>, std::string> read_body(GInputStream* stream) {
+std::variant<std::vector<std::uint8_t>, std::string> read_body(GInputStream* stream, std::size_t memory) {
   std::optional<std::uint64_t> size;
   if (G_IS_SEEKABLE(stream) && g_seekable_can_seek(G_SEEKABLE(stream))) {
     // The engine hands the body over in memory: its size is known without reading it.
@@ -68,7 +69,7 @@ std::variant<std::vector<std::uint8_t>, std::string> read_body(GInputStream* str
         if (n < 0) throw std::runtime_error(error.message());
         return static_cast<std::size_t>(n);
       },
-      size);
+      size, memory);
 }
 
 HeaderList headers_of(SoupMessageHeaders* headers) {
@@ -208,9 +209,13 @@ void Host::Impl::on_bridge_request(WebKitURISchemeRequest* request, gpointer sel
     // Short of memory, no thread (or no room for its state) may be had: the call is answered all
     // the same.
     try {
+#if QUORVEL_TEST_SEAMS
+      if (impl->seams.fail_body_thread)
+        throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
+#endif
       run_in_background(
-          [shared_call, stream = body.get()] {
-            auto read = read_body(stream);
+          [shared_call, stream = body.get(), memory = impl->seams.body_memory] {
+            auto read = read_body(stream, memory);
             if (read.index() == 0)
               shared_call->body = std::get<0>(std::move(read));
             else
