@@ -357,7 +357,9 @@ describe('a call whose body the shell cannot hold', () => {
       size,
     );
 
-  // Room for the engine to hand the body over, not for the shell to take a copy of it as well.
+  // Room for the engine to hand the body over (it holds the body about twice, and with less room
+  // it may give up itself and end the program), not for the shell to take a copy of it as well
+  // (its buffer doubles, so growing from 64 to 128 MB needs 192 MB at once).
   it('is answered with an error under an address-space limit, and the shell carries on', async () => {
     const dataDir = tempDir('address-limit');
     const session = await open(dataDir);
@@ -365,7 +367,7 @@ describe('a call whose body the shell cannot hold', () => {
       const shells = await shellProcessesOf(dataDir);
       expect(shells).toHaveLength(1);
       const shell = String(shells[0] ?? 0);
-      const limit = vmSizeBytes(Number(shell)) + 280 * MB;
+      const limit = vmSizeBytes(Number(shell)) + 340 * MB;
       await run('prlimit', ['--pid', shell, `--as=${limit}:`]);
       const answer = await rejection(writeZeros(session, join(dataDir, 'big.bin'), 100 * MB));
       expect(answer).toBe('the request body is too large to be held in memory');
