@@ -351,6 +351,8 @@ void run_shell(const ShellTestOptions& options) {
   switches.event_log = options.event_log;
   switches.seams.automation = options.automation;
   switches.seams.report_load = options.report_load;
+  if (options.body_memory) switches.seams.body_memory = *options.body_memory;
+  switches.seams.fail_body_thread = options.fail_body_thread;
   switches.fail_thread = options.fail_thread;
   switches.dialog_answers = options.dialog_answers;
   if (options.system_temp) switches.system_temp = *options.system_temp;

@@ -1,6 +1,7 @@
 // Start-up of the desktop shell: bridge key, services, application context, window, event loop.
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <vector>
@@ -18,6 +19,8 @@ struct ShellTestOptions {
   bool report_load = false;                 // print a time stamp when the page has loaded
   std::optional<std::string> fail_context;  // make building the context fail with this text
   bool fail_thread = false;                 // make creating the start-up thread fail
+  std::optional<std::size_t> body_memory;   // memory for one request body, beyond which it runs out
+  bool fail_body_thread = false;            // no thread can be had to read a request body
   std::vector<std::string> dialog_answers;  // pre-answers for native dialogs, in order
   std::string event_log;                    // a file: notices shown and addresses opened are recorded there, and
                                             // addresses are then not handed to the desktop

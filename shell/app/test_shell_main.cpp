@@ -11,6 +11,9 @@
 //                           path may name a folder whose name is not UTF-8
 //   --fail-context[=TEXT]   make building the application context fail
 //   --fail-thread           make creating the start-up thread fail
+//   --body-memory=BYTES     memory the shell may take for one request body: reading a larger one
+//                           runs out of memory there
+//   --fail-body-thread      no thread can be had to read a request body
 //   --event-log=FILE        append "notice<TAB>text" for every message the shell shows the user,
 //                           "open<TAB>address" for every link it would hand to the desktop's
 //                           browser (which it then does not do), and "check<TAB>ok" or
@@ -55,6 +58,10 @@ int main(int argc, char** argv) {
       options.report_load = true;
     } else if (arg == "--fail-thread") {
       options.fail_thread = true;
+    } else if (arg == "--fail-body-thread") {
+      options.fail_body_thread = true;
+    } else if (take(arg, "--body-memory", value)) {
+      options.body_memory = std::strtoull(value.c_str(), nullptr, 10);
     } else if (arg == "--fail-context") {
       options.fail_context = "injected failure";
     } else if (take(arg, "--fail-context", value)) {

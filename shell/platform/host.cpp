@@ -50,7 +50,7 @@ std::string join_path(const char* base, const std::string& leaf) {
 }
 
 // Reads a request body stream to its end into one buffer. Runs on a worker thread.
-std::variant<std::vector<std::uint8_t>, std::string> read_body(GInputStream* stream) {
+std::variant<std::vector<std::uint8_t>, std::string> read_body(GInputStream* stream, std::size_t memory) {
   std::optional<std::uint64_t> size;
   if (G_IS_SEEKABLE(stream) && g_seekable_can_seek(G_SEEKABLE(stream))) {
     // The engine hands the body over in memory: its size is known without reading it.
@@ -69,7 +69,7 @@ std::variant<std::vector<std::uint8_t>, std::string> read_body(GInputStream* str
         if (n < 0) throw std::runtime_error(error.message());
         return static_cast<std::size_t>(n);
       },
-      size);
+      size, memory);
 }
 
 HeaderList headers_of(SoupMessageHeaders* headers) {
@@ -206,11 +206,16 @@ void Host::Impl::on_bridge_request(WebKitURISchemeRequest* request, gpointer sel
       return;
     }
     auto shared_call = std::make_shared<BridgeCall>(std::move(call));
-    // Short of memory, no thread may be had: the call is answered all the same.
+    // Short of memory, no thread (or no room for its state) may be had: the call is answered all
+    // the same.
     try {
+#if QUORVEL_TEST_SEAMS
+      if (impl->seams.fail_body_thread)
+        throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
+#endif
       run_in_background(
-          [shared_call, stream = body.get()] {
-            auto read = read_body(stream);
+          [shared_call, stream = body.get(), memory = impl->seams.body_memory] {
+            auto read = read_body(stream, memory);
             if (read.index() == 0)
               shared_call->body = std::get<0>(std::move(read));
             else
@@ -220,7 +225,7 @@ void Host::Impl::on_bridge_request(WebKitURISchemeRequest* request, gpointer sel
             // `body` keeps the stream alive until here, and lets it go on the main thread.
             guarded("handling a bridge call", [&] { impl->config.handle_bridge(std::move(*shared_call), pending); });
           });
-    } catch (const std::system_error& e) {
+    } catch (const std::exception& e) {
       shared_call->body_error = std::string("the request body could not be received: ") + e.what();
       guarded("handling a bridge call", [&] { impl->config.handle_bridge(std::move(*shared_call), pending); });
     }

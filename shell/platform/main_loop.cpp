@@ -1,7 +1,9 @@
 #include "main_loop.h"
 
+#include <chrono>
 #include <functional>
 #include <memory>
+#include <new>
 #include <thread>
 #include <utility>
 
@@ -26,8 +28,8 @@ void quit_main_loop(int code) noexcept {
   if (gtk_main_level() > 0) gtk_main_quit();
 }
 
-void post_to_main(std::function<void()> work) {
-  auto boxed = std::make_unique<std::function<void()>>(std::move(work));
+namespace {
+void post_boxed(std::unique_ptr<std::function<void()>> boxed) {
   g_idle_add_full(
       G_PRIORITY_DEFAULT,
       [](gpointer data) -> gboolean {
@@ -37,6 +39,9 @@ void post_to_main(std::function<void()> work) {
       boxed.release(),
       [](gpointer data) { std::unique_ptr<std::function<void()>>(static_cast<std::function<void()>*>(data)); });
 }
+}  // namespace
+
+void post_to_main(std::function<void()> work) { post_boxed(std::make_unique<std::function<void()>>(std::move(work))); }
 
 void run_in_background(std::function<void()> work, std::function<void()> done) {
   std::thread([work = std::move(work), done = std::move(done)]() mutable {
@@ -47,7 +52,17 @@ void run_in_background(std::function<void()> work, std::function<void()> done) {
     } catch (...) {
       std::fprintf(stderr, "quorvel: background work failed\n");
     }
-    post_to_main(std::move(done));
+    // The way back needs a little memory. Short of it (the work may just have given up on a large
+    // buffer), wait for it rather than end the process or drop what `done` answers.
+    std::unique_ptr<std::function<void()>> boxed;
+    while (!boxed) {
+      try {
+        boxed = std::make_unique<std::function<void()>>(std::move(done));
+      } catch (const std::bad_alloc&) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      }
+    }
+    post_boxed(std::move(boxed));
   }).detach();
 }
 

@@ -2,8 +2,10 @@
 // This header is plain C++ so that app/ can drive the host without seeing GTK or WebKit.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <string>
@@ -78,6 +80,10 @@ struct HostConfig {
 struct TestSeams {
   bool automation = false;   // allow WebKitWebDriver to drive the web view
   bool report_load = false;  // print a time stamp to stdout when the page has loaded
+  // Memory the shell may take for one request body: a larger buffer counts as one that cannot be
+  // had, as when the process is short of memory.
+  std::size_t body_memory = std::numeric_limits<std::size_t>::max();
+  bool fail_body_thread = false;  // no thread can be had to read a request body
 };
 
 // Opaque handle to a toolkit window, for services that show native dialogs.

@@ -41,12 +41,16 @@ const std::set<std::string, std::less<>> kServices = {
 }  // namespace
 
 std::variant<std::vector<std::uint8_t>, std::string> read_request_body(const BodyRead& read,
-                                                                       std::optional<std::uint64_t> size) {
+                                                                       std::optional<std::uint64_t> size,
+                                                                       std::size_t memory) {
   constexpr std::size_t kFirstChunk = 64 * 1024;
   try {
     std::vector<std::uint8_t> body;
-    if (size && *size > body.max_size()) throw std::bad_alloc();
-    body.resize(size ? std::size_t(*size) : kFirstChunk);
+    auto grow = [&](std::uint64_t bytes) {
+      if (bytes > body.max_size() || bytes > memory) throw std::bad_alloc();
+      body.resize(std::size_t(bytes));
+    };
+    grow(size ? *size : kFirstChunk);
     std::size_t filled = 0;
     for (;;) {
       if (filled == body.size()) {
@@ -54,11 +58,12 @@ std::variant<std::vector<std::uint8_t>, std::string> read_request_body(const Bod
           // Known size reached: anything beyond it would be a surprise, so look once more.
           std::uint8_t probe;
           if (read(&probe, 1) == 0) break;
+          if (body.size() >= memory) throw std::bad_alloc();
           body.push_back(probe);
           size.reset();
           filled = body.size();
         }
-        body.resize(std::max(body.size() * 2, kFirstChunk));
+        grow(std::max<std::uint64_t>(std::uint64_t(body.size()) * 2, kFirstChunk));
       }
       std::size_t got = read(body.data() + filled, body.size() - filled);
       if (got == 0) break;

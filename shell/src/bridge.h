@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <map>
 #include <optional>
 #include <string>
@@ -82,10 +83,13 @@ class Bridge {
 
 // Reads a request body into one buffer, sized once when the size is known. `read` fills up to
 // `size` bytes and answers how many (0 at the end), or throws std::runtime_error. Run it off the
-// main thread. A body that does not fit in memory, or a failed read, gives the error text.
+// main thread. A body that does not fit in memory, or a failed read, gives the error text. A
+// buffer of more than `memory` bytes counts as one that cannot be had (the test build uses it to
+// run out of memory at a set point).
 using BodyRead = std::function<std::size_t(std::uint8_t* into, std::size_t size)>;
-std::variant<std::vector<std::uint8_t>, std::string> read_request_body(const BodyRead& read,
-                                                                       std::optional<std::uint64_t> size);
+std::variant<std::vector<std::uint8_t>, std::string> read_request_body(
+    const BodyRead& read, std::optional<std::uint64_t> size,
+    std::size_t memory = std::numeric_limits<std::size_t>::max());
 
 // Helpers for answers, exposed for the platform layer's own error paths.
 BridgeAnswer ok_answer(const std::string& json_value);

@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <csignal>
@@ -915,6 +916,40 @@ TEST(RequestBody, FailuresBecomeErrorTextsNotCrashes) {
             "the request body is too large to be held in memory");
   EXPECT_EQ(std::get<1>(read_request_body(empty, std::numeric_limits<std::uint64_t>::max())),
             "the request body is too large to be held in memory");
+}
+
+TEST(RequestBody, MemoryRunningOutIsAnErrorText) {
+  // Room for 300 kB: a 200 kB body fits; of a 1 MB body of unknown size the reader has taken part
+  // when memory ends, and one announced as 1 MB is refused before a byte is read.
+  struct Case {
+    const char* name;
+    std::size_t actual;
+    std::optional<std::uint64_t> announced;
+    bool fits;
+  };
+  const Case cases[] = {
+      {"fits", 200 * 1024, std::nullopt, true},
+      {"runs out partway", 1 << 20, std::nullopt, false},
+      {"announced too large", 1 << 20, std::uint64_t(1) << 20, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::size_t given = 0;
+    auto read = [&](std::uint8_t* into, std::size_t size) {
+      std::size_t n = std::min(size, c.actual - given);
+      std::fill_n(into, n, std::uint8_t(7));
+      given += n;
+      return n;
+    };
+    auto body = read_request_body(read, c.announced, 300 * 1024);
+    if (c.fits) {
+      ASSERT_EQ(body.index(), 0u);
+      EXPECT_EQ(std::get<0>(body).size(), c.actual);
+    } else {
+      ASSERT_EQ(body.index(), 1u);
+      EXPECT_EQ(std::get<1>(body), "the request body is too large to be held in memory");
+    }
+  }
 }
 
 TEST_F(BridgeTest, ABodyThatCouldNotBeReadIsAnsweredAsAnError) {

@@ -348,39 +348,58 @@ describe('a call whose body the shell cannot hold', () => {
   const vmSizeBytes = (pid: number): number =>
     Number(/^VmSize:\s+(\d+) kB/m.exec(readFileSync(`/proc/${pid}/status`, 'utf8'))?.[1]) * 1024;
   const MB = 1024 * 1024;
+  const writeZeros = (session: Session, path: string, size: number): Promise<unknown> =>
+    session.run(
+      `const [path, size] = args;
+       return window.__QUORVEL_BRIDGE__.invoke('plugin:fs|write_file', new Uint8Array(size),
+         { path: encodeURIComponent(path), options: '{}' });`,
+      path,
+      size,
+    );
 
+  // Room for the engine to hand the body over (it holds the body about twice, and with less room
+  // it may give up itself and end the program), not for the shell to take a copy of it as well
+  // (its buffer doubles, so growing from 64 to 128 MB needs 192 MB at once).
+  it('is answered with an error under an address-space limit, and the shell carries on', async () => {
+    const dataDir = tempDir('address-limit');
+    const session = await open(dataDir);
+    try {
+      const shells = await shellProcessesOf(dataDir);
+      expect(shells).toHaveLength(1);
+      const shell = String(shells[0] ?? 0);
+      const limit = vmSizeBytes(Number(shell)) + 340 * MB;
+      await run('prlimit', ['--pid', shell, `--as=${limit}:`]);
+      const answer = await rejection(writeZeros(session, join(dataDir, 'big.bin'), 100 * MB));
+      expect(answer).toBe('the request body is too large to be held in memory');
+      // Still up, and answering once memory is to be had again.
+      await run('prlimit', ['--pid', shell, '--as=unlimited:']);
+      expect(await invoke(session, 'plugin:path|join', { paths: ['a', 'b'] })).toBe('a/b');
+    } finally {
+      await session.end();
+    }
+  });
+
+  // The same ends at a set point, so that they come out the same in every run: how much room an
+  // address-space limit leaves the shell varies with what the engine holds at that moment, and a
+  // thread may start on a stack its process kept from an earlier one.
   it.each([
-    // Room for the engine to hand the body over, not for the shell to take a copy of it as well.
-    ['a body too large to copy', 100 * MB, 280 * MB, /^the request body is too large to be held in memory$/],
-    // Room for a small call, not for a thread to read its body on.
-    ['no room for a thread to read the body', 16, 2 * MB, /^the request body could not be received: /],
-  ])(
-    'is answered with an error under an address-space limit, and the shell carries on: %s',
-    async (_name, size, headroom, expected) => {
-      const dataDir = tempDir('address-limit');
-      const session = await open(dataDir);
-      try {
-        const shells = await shellProcessesOf(dataDir);
-        expect(shells).toHaveLength(1);
-        const shell = String(shells[0] ?? 0);
-        const limit = vmSizeBytes(Number(shell)) + headroom;
-        await run('prlimit', ['--pid', shell, `--as=${limit}:`]);
-        const answer = await rejection(
-          session.run(
-            `const [path, size] = args;
-             return window.__QUORVEL_BRIDGE__.invoke('plugin:fs|write_file', new Uint8Array(size),
-               { path: encodeURIComponent(path), options: '{}' });`,
-            join(dataDir, 'big.bin'),
-            size,
-          ),
-        );
-        expect(answer).toMatch(expected);
-        // Still up, and answering once memory is to be had again.
-        await run('prlimit', ['--pid', shell, '--as=unlimited:']);
-        expect(await invoke(session, 'plugin:path|join', { paths: ['a', 'b'] })).toBe('a/b');
-      } finally {
-        await session.end();
-      }
-    },
-  );
+    // 8 MB for a body of 20 MB: the shell has taken part of it when memory ends; a small call fits.
+    ['memory runs out while the body is read', ['--body-memory=8388608'], 20 * MB, /^the request body is too large to be held in memory$/, true],
+    // Every call has a body (`{}` at least), so the next one is refused the same way.
+    ['no thread can be had to read the body', ['--fail-body-thread'], 16, /^the request body could not be received: .+/, false],
+  ])('is answered with an error when %s, and the shell carries on', async (_name, extra, size, expected, nextFits) => {
+    const dataDir = tempDir('body-memory');
+    const session = await open(dataDir, [], extra);
+    try {
+      const granted = join(dataDir, 'big.bin');
+      expect(await rejection(writeZeros(session, granted, size))).toMatch(expected);
+      // The next call is answered as well.
+      const next = invoke(session, 'plugin:path|join', { paths: ['a', 'b'] });
+      if (nextFits) expect(await next).toBe('a/b');
+      else expect(await rejection(next)).toMatch(expected);
+      expect(await shellProcessesOf(dataDir)).toHaveLength(1);
+    } finally {
+      await session.end();
+    }
+  });
 });
