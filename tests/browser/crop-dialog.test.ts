@@ -169,8 +169,12 @@ describe('crop view', () => {
       window.addEventListener('touchstart', record, { capture: true });
       window.addEventListener('touchmove', record, { capture: true });
     });
+    // Many small steps, as fingers give them: each builds on the zoom the one before set, so a
+    // step that lands while the page is still drawing the last one must not lose anything.
+    const STEPS = 20;
     await cdp.send('Input.dispatchTouchEvent', { type: 'touchStart', touchPoints: fingers(0, 0) });
-    for (const t of [0.25, 0.5, 0.75, 1]) {
+    for (let step = 1; step <= STEPS; step += 1) {
+      const t = step / STEPS;
       await cdp.send('Input.dispatchTouchEvent', { type: 'touchMove', touchPoints: fingers(t, slide * t) });
     }
     await cdp.send('Input.dispatchTouchEvent', { type: 'touchEnd', touchPoints: [] });

@@ -19,6 +19,12 @@ export async function startDevServer(): Promise<ViteDevServer> {
     configFile: fileURLToPath(new URL('../../vite.config.ts', import.meta.url)),
     plugins: [blankPage],
     server: { port: 0, host: '127.0.0.1', strictPort: false, hmr: false, watch: null },
+    // Dependencies are pre-bundled once, from a scan of every page a test opens: the editor and
+    // the test pages beside these tests. Were a page to import one the scan had not seen, a fresh
+    // clone's first run would bundle again in the middle of a test, and modules the open pages
+    // still ask for would be refused as outdated. Test files that import page modules by address
+    // load none beyond those pages'.
+    optimizeDeps: { entries: ['index.html', '../tests/browser/fixtures/*.tsx'] },
     logLevel: 'error',
     clearScreen: false,
   });

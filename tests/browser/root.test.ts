@@ -55,6 +55,10 @@ describe('editor root', () => {
     await page.goto(fx.baseUrl() + '/');
     await page.getByTestId('editor-root').waitFor();
     await page.getByTestId('portrait-loading').waitFor({ state: 'detached' });
+    // Start-up ends with a portrait in place. A card without one gets the placeholder a moment
+    // after the restore, and that change starts the auto-save delay again; were the clock run
+    // before it lands, the delay would restart at the clock's new time and end after the run.
+    await page.getByAltText('Character card').waitFor();
     return page;
   }
 

@@ -126,14 +126,18 @@ export function ImageCropDialog({ imageData, onCrop, onCancel }: ImageCropDialog
     firstFit.current = true;
   }, [imageData]);
 
-  // Easing: the shown zoom follows the target once per display frame.
+  // Easing: the shown zoom follows the target once per display frame. Each frame reads the latest
+  // target, not the one of the drawing that started the loop: on a busy page a pinch step may land
+  // between a drawing and its effects, and easing towards an older target would pull the zoom the
+  // fingers just set back a little, so that the next step builds on a wrong zoom.
   useEffect(() => {
     const tick = (): void => {
-      const next = easeZoom(shownRef.current, targetZoom);
+      const target = targetRef.current;
+      const next = easeZoom(shownRef.current, target);
       showZoom(next);
-      frame.current = next === targetZoom ? null : requestAnimationFrame(tick);
+      frame.current = next === target ? null : requestAnimationFrame(tick);
     };
-    if (shownRef.current !== targetZoom) frame.current = requestAnimationFrame(tick);
+    if (shownRef.current !== targetRef.current) frame.current = requestAnimationFrame(tick);
     return () => {
       if (frame.current !== null) cancelAnimationFrame(frame.current);
       frame.current = null;
