@@ -153,7 +153,7 @@ describe('date boxes in the desktop window', () => {
     expect(
       await session.run<string>(`for (let i = 0; ; i += 1) {
         const value = document.querySelector('[data-testid="modification-date"]').value;
-        if (value !== '' || i === 1500) return value;
+        if (value === '2030-01-02T03:04' || i === 1500) return value;
         await new Promise((r) => setTimeout(r, 20));
       }`),
     ).toBe('2030-01-02T03:04');
