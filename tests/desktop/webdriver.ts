@@ -157,6 +157,24 @@ export class Session {
     await this.call('POST', `/element/${element}/value`, { text });
   }
 
+  // The element as the user sees it, scrolled into view: PNG bytes.
+  async elementScreenshot(element: string): Promise<Buffer> {
+    return Buffer.from((await this.call('GET', `/element/${element}/screenshot`)) as string, 'base64');
+  }
+
+  // The visible part of the page: PNG bytes.
+  async screenshot(): Promise<Buffer> {
+    return Buffer.from((await this.call('GET', '/screenshot')) as string, 'base64');
+  }
+
+  // Answers the reference of the element a page script returns (an async function body).
+  async element(body: string, ...args: unknown[]): Promise<string> {
+    const found = await this.run<Record<string, string> | null>(body, ...args);
+    const reference = found?.[ELEMENT_KEY];
+    if (reference === undefined) throw new Error('the script answered no element');
+    return reference;
+  }
+
   async end(): Promise<void> {
     try {
       await this.call('DELETE', '');

@@ -18,6 +18,15 @@ import {
 } from './ui';
 import { asText, asTextItems } from './values';
 
+/*
+ * A date box's own text is transparent and its parts take the field text's grey. A part the user
+ * has not set is drawn in a shade derived from the box's own text colour: WebKitGTK fills such a
+ * part with today's date in grey, which reads as a set date, and with a transparent box colour it
+ * stays blank, leaving only the separators. Chromium shows its own placeholders (mm/dd/yyyy) in
+ * the parts' colour, as before.
+ */
+const DATE_CLASSES = `${INPUT_CLASSES.replace('text-gray-200', '')} text-transparent [&::-webkit-datetime-edit]:text-gray-200`;
+
 interface DateFieldProps {
   readonly label: string;
   readonly stored: unknown;
@@ -46,7 +55,7 @@ function DateField({ label, stored, onSet, testId }: DateFieldProps): React.JSX.
           else if (edit.kind === 'clear') onSet(undefined);
         }}
         data-testid={testId}
-        className={INPUT_CLASSES}
+        className={DATE_CLASSES}
       />
     </div>
   );

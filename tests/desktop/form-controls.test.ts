@@ -1,0 +1,168 @@
+// Form controls as the desktop window draws them: every drop-down list readable in every theme,
+// measured from screenshots of the real web view, and an empty date box that shows no date.
+import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+
+import { decodePng, inkPixels, inset, textContrast, type Picture } from './pixels';
+import { pressKey, tempDir, typeText, waitForTitled, windowTitle } from './shell';
+import { useShellSessions } from './session';
+import type { Session } from './webdriver';
+
+const { open } = useShellSessions();
+
+const BOOK = {
+  extensions: {},
+  entries: [
+    { keys: ['forest'], content: 'The forest.', extensions: {}, enabled: true, insertion_order: 1, id: 1, name: '', priority: 10, position: 'before_char' },
+  ],
+};
+
+/** What local storage holds for a returning user: the settings, a V3 card and the bio builder. */
+function storage(theme: string, janitorMode: boolean): Record<string, string> {
+  const settings = {
+    janitorMode,
+    allowOtherFormats: !janitorMode,
+    formatVersion: janitorMode ? 'v1' : 'v3',
+    theme,
+    customAccent: '#8b5cf6',
+    customBackground: '#171717',
+  };
+  const cardData = { name: 'Mira', character_book: BOOK, assets: [{ type: 'icon', uri: 'ccdefault:', name: 'main', ext: 'png' }] };
+  return {
+    'quorvel-editor-settings': JSON.stringify(settings),
+    'character-card-editor-state': JSON.stringify({ cardData, version: settings.formatVersion, imageData: null, loadedCardId: null, savedAt: 1 }),
+    'quorvel-bio-tab': 'builder',
+    'quorvel-bio-builder': JSON.stringify({ themeId: 'dossier', sections: [{ id: 's1', title: 'One', body: 'Hi', images: [], divider: false, reveal: 'details' }] }),
+  };
+}
+
+/** Opens the editor afresh on the given storage (written from another page of the same origin). */
+async function load(session: Session, entries: Record<string, string>): Promise<void> {
+  const base = new URL('/', await session.url()).href;
+  await session.navigate(`${base}manifest.json`);
+  await session.execute(`localStorage.clear(); for (const [k, v] of Object.entries(arguments[0])) localStorage.setItem(k, v);`, entries);
+  await session.navigate(base);
+  await session.run(`while (!document.querySelector('[data-testid="editor-root"]')) await new Promise((r) => setTimeout(r, 20));`);
+}
+
+/** Clicks the element once the page holds it, and waits for `then` to appear. */
+async function expand(session: Session, testId: string, then: string): Promise<void> {
+  await session.run(
+    `const [testId, then] = args;
+     while (!document.querySelector('[data-testid="' + testId + '"]')) await new Promise((r) => setTimeout(r, 20));
+     if (!document.querySelector(then)) document.querySelector('[data-testid="' + testId + '"]').click();
+     while (!document.querySelector(then)) await new Promise((r) => setTimeout(r, 20));`,
+    testId,
+    then,
+  );
+}
+
+/**
+ * The element as drawn on screen: scrolled to the middle of the view and painted, then cut out of
+ * a screenshot of the whole view.
+ */
+async function shoot(session: Session, selector: string): Promise<Picture> {
+  const box = await session.run<{ x: number; y: number; width: number; height: number }>(
+    `const el = document.querySelector(args[0]);
+     el.scrollIntoView({ block: 'center' });
+     await new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r)));
+     const rect = el.getBoundingClientRect();
+     const scale = window.devicePixelRatio;
+     return { x: Math.round(rect.x * scale), y: Math.round(rect.y * scale), width: Math.round(rect.width * scale), height: Math.round(rect.height * scale) };`,
+    selector,
+  );
+  const view = decodePng(await session.screenshot());
+  return inset(view, { top: box.y, left: box.x, right: view.width - box.x - box.width, bottom: view.height - box.y - box.height });
+}
+
+// The box without its border and, on the right, without the drop-down chevron: the text on its
+// background.
+const TEXT_AREA = { top: 4, right: 36, bottom: 4, left: 4 };
+
+/** The contrast of a list's text, measured again while the view may still be painting it. */
+async function listContrast(session: Session, selector: string): Promise<ReturnType<typeof textContrast>> {
+  let measured = textContrast(inset(await shoot(session, selector), TEXT_AREA));
+  for (let attempt = 1; attempt < 5 && measured.ratio < 4.5; attempt += 1) {
+    measured = textContrast(inset(await shoot(session, selector), TEXT_AREA));
+  }
+  return measured;
+}
+
+/** The `data-testid` of every drop-down list in the page, in page order. */
+const listIds = (session: Session): Promise<string[]> =>
+  session.execute(`return [...document.querySelectorAll('select')].map((s) => s.dataset.testid);`);
+
+describe('drop-down lists in the desktop window', () => {
+  let session: Session;
+  beforeAll(async () => {
+    session = await open(tempDir('form-controls'));
+  });
+  afterAll(async () => {
+    await session?.end();
+  });
+
+  it.each([
+    ['JanitorAI', 'janitor'],
+    ['Christmas', 'christmas'],
+    ['Custom', 'custom'],
+    ['Classic', 'default'],
+  ])('%s theme: the text of every list stands out from its box by at least 4.5 : 1', async (_name, theme) => {
+    const seen: Record<string, ReturnType<typeof textContrast>> = {};
+
+    // The standard form in V3: an asset's Type and a lorebook entry's Position.
+    await load(session, storage(theme, false));
+    await expand(session, 'assets-header', '[data-testid="asset-type"]');
+    await expand(session, 'lorebook-header', '[data-testid="entry-position"]');
+    const form = await listIds(session);
+    expect(form).toEqual(['asset-type', 'entry-position']);
+    for (const id of form) seen[id] = await listContrast(session, `[data-testid="${id}"]`);
+
+    // JanitorAI mode, the bio builder: its Theme and a section's Reveal.
+    await load(session, storage(theme, true));
+    await session.run(`while (!document.querySelector('[data-testid="section-reveal-s1"]')) await new Promise((r) => setTimeout(r, 20));`);
+    const builder = await listIds(session);
+    expect(builder).toEqual(['bio-theme-select', 'section-reveal-s1']);
+    for (const id of builder) seen[id] = await listContrast(session, `[data-testid="${id}"]`);
+
+    for (const [id, measured] of Object.entries(seen)) {
+      expect(measured.ratio, `${id}: ${measured.text} on ${measured.background}`).toBeGreaterThanOrEqual(4.5);
+    }
+  });
+});
+
+describe('date boxes in the desktop window', () => {
+  let session: Session;
+  beforeAll(async () => {
+    session = await open(tempDir('date-boxes'));
+  });
+  afterAll(async () => {
+    await session?.end();
+  });
+
+  it('an empty date box shows no date, and the date the user types shows readably', async () => {
+    await load(session, storage('janitor', false));
+    const empty = inset(await shoot(session, '[data-testid="creation-date"]'), { top: 3, right: 3, bottom: 3, left: 3 });
+
+    // A date typed with the keyboard into the other box, part by part.
+    await session.execute(`document.querySelector('[data-testid="modification-date"]').focus();`);
+    const window = await waitForTitled(windowTitle);
+    for (const [i, part] of ['01', '02', '2030', '03', '04'].entries()) {
+      if (i > 0) await pressKey(window, 'Tab');
+      else await pressKey(window, 'shift');
+      await typeText(part);
+    }
+    expect(
+      await session.run<string>(`for (let i = 0; ; i += 1) {
+        const value = document.querySelector('[data-testid="modification-date"]').value;
+        if (value === '2030-01-02T03:04' || i === 1500) return value;
+        await new Promise((r) => setTimeout(r, 20));
+      }`),
+    ).toBe('2030-01-02T03:04');
+    await session.execute(`document.activeElement.blur();`);
+    const set = inset(await shoot(session, '[data-testid="modification-date"]'), { top: 3, right: 3, bottom: 3, left: 3 });
+
+    const typed = textContrast(set);
+    expect(typed.ratio, `${typed.text} on ${typed.background}`).toBeGreaterThanOrEqual(4.5);
+    // The empty box draws at most its separators: far less than the same box holding a date.
+    expect(inkPixels(empty)).toBeLessThan(inkPixels(set) / 3);
+  });
+});
