@@ -150,9 +150,9 @@ describe('the patched body is always the whole parse', () => {
     expect(target.innerHTML).toBe('<div><quorvel-kept-image></quorvel-kept-image><img src="favicon-32.png"></div>');
   });
 
-  // Each run parses thousands of bios twice in jsdom: slow on a loaded machine, hence the limit.
-  it.each([1, 2, 3, 4])('over a long seeded run of random edits (seed %i)', { timeout: 180_000 }, (seed) => {
-    patchThrough(randomEdits(seed, 1500));
+  // jsdom parses slowly: a short run here, the long ones in Chromium (tests/browser/bio-preview-exact).
+  it.each([1, 2, 3, 4])('over a seeded run of random edits (seed %i)', { timeout: 120_000 }, (seed) => {
+    patchThrough(randomEdits(seed, 300));
   });
 });
 
