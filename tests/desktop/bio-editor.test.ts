@@ -1,6 +1,6 @@
 // The bio editor in the real shell: mounted in the character section of the window, a bio typed
-// into its code box through the X keyboard, its preview frame showing it, and the template
-// confirmation answered in the toolkit's own warning box.
+// into its code box through the X keyboard, its preview frame showing it (exactly what parsing the
+// whole bio gives), and the template confirmation answered in the toolkit's own warning box.
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 
 import { pressKey, tempDir, typeText, waitForTitled, windowTitle } from './shell';
@@ -111,5 +111,38 @@ describe('the bio editor in the desktop window', () => {
       other,
     );
     expect(refused).toEqual([other]);
+  });
+
+  it('shows exactly the whole parse of the bio in a frame built by switching views, and after typing', async () => {
+    // The preview's body beside the bio parsed whole as a body's content.
+    const shown = `(() => {
+      const holder = document.implementation.createHTMLDocument('').createElement('body');
+      holder.innerHTML = document.querySelector('[data-testid="bio-input"]').value;
+      return { body: ${previewBody}, parse: holder.innerHTML };
+    })()`;
+    await session.click(await session.find('css selector', '[data-testid="view-html"]'));
+    // A bio whose open xmp would take in whatever the frame's document put after it.
+    await session.execute(
+      `const box = document.querySelector('[data-testid="bio-input"]');
+       Object.getOwnPropertyDescriptor(HTMLTextAreaElement.prototype, 'value').set.call(box, arguments[0]);
+       box.dispatchEvent(new Event('input', { bubbles: true }));`,
+      '<p>a</p><xmp>code',
+    );
+    await session.click(await session.find('css selector', '[data-testid="view-both"]'));
+    await until(`document.querySelector('[data-testid="bio-preview"]')?.contentDocument?.body?.isContentEditable`, 'value === true');
+    expect(await session.execute(`return ${shown};`)).toEqual({
+      body: '<p>a</p><xmp>code</xmp>',
+      parse: '<p>a</p><xmp>code</xmp>',
+    });
+
+    // A template typed before it: its content shows as it is typed.
+    await session.click(await session.find('css selector', '[data-testid="bio-input"]'));
+    await pressKey(await waitForTitled(windowTitle), 'ctrl+Home');
+    await typeText('<template>c</template>');
+    await until(shown, "value.parse.startsWith('<template>c</template>') && value.body === value.parse");
+    expect(await session.execute(`return ${shown};`)).toEqual({
+      body: '<template>c</template><p>a</p><xmp>code</xmp>',
+      parse: '<template>c</template><p>a</p><xmp>code</xmp>',
+    });
   });
 });

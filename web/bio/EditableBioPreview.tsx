@@ -1,9 +1,12 @@
 // The bio shown as a page in a sandboxed frame whose body the user can edit in place. The frame
 // runs no script of the bio's ("allow-same-origin" alone lets this page reach its document) and is
-// never reloaded while it lives: changes travel as body content, both ways.
+// never reloaded while it lives: changes travel as body content, both ways. The body always holds
+// exactly what parsing the whole bio as a body's content gives: the frame's document is made with
+// an empty body, which gets the bio by that same parse once loaded, so nothing of the document
+// around the bio can be read into it (a bio ending in an open « <xmp> » or « <!-- »).
 import { useCallback, useEffect, useLayoutEffect, useRef, useState } from 'react';
 import { wrapPreviewDocument } from './builder.ts';
-import { IncrementalPatch } from './incrementalPatch.ts';
+import { parseAsContentOf, patchInnerHtml, RemovedImages } from './patchChildren.ts';
 import { useAfterPaint } from './useAfterPaint.ts';
 
 export interface EditableBioPreviewProps {
@@ -17,6 +20,19 @@ export interface EditableBioPreviewProps {
 
 /** How many of the frame's own reports may wait for their echo before the oldest is forgotten. */
 const PENDING_ECHOES = 32;
+
+/** Whether parsing `html` as the content of `target` gives markup that is `html` again. */
+function parsesBackTo(target: Element, html: string): boolean {
+  return parseAsContentOf(target, html).innerHTML === html;
+}
+
+/** Puts the caret into `node` at `offset`, or at its end when it has grown shorter. */
+function placeCaret(doc: Document, node: Node, offset: number): void {
+  const selection = doc.getSelection();
+  if (!selection) return;
+  const length = node.nodeType === Node.ELEMENT_NODE ? node.childNodes.length : (node as CharacterData).length;
+  selection.collapse(node, Math.min(offset, length));
+}
 
 function placeCaretAtEnd(doc: Document): void {
   const selection = doc.getSelection();
@@ -35,8 +51,8 @@ export function EditableBioPreview({
   testId,
   janitor = false,
 }: EditableBioPreviewProps): React.JSX.Element {
-  // The document is made once, from the bio and colours the frame was created with.
-  const [created] = useState(() => ({ html, doc: wrapPreviewDocument(html, janitor) }));
+  // The document is made once, with the colours the frame was created with; the body is filled on load.
+  const [created] = useState(() => wrapPreviewDocument('', janitor));
   const frameRef = useRef<HTMLIFrameElement>(null);
   const loaded = useRef(false);
   /** The bio the frame's body holds, as far as this view knows. */
@@ -47,8 +63,8 @@ export function EditableBioPreview({
   const handled = useRef(html);
   /** Reports of the frame's own edits whose echo has not come back yet, oldest first. */
   const pending = useRef<string[]>([]);
-  /** Brings the body to a new bio, parsing only what changed; made when the frame has loaded. */
-  const patcher = useRef<IncrementalPatch | null>(null);
+  /** The images taken out of the body by recent patches, for a later bio that shows them again. */
+  const removedImages = useRef<RemovedImages | null>(null);
   const onChangeRef = useRef(onChange);
   onChangeRef.current = onChange;
   const editable = onChange !== undefined;
@@ -56,8 +72,8 @@ export function EditableBioPreview({
 
   // Editor to frame: the echo of the frame's own edit changes nothing; any other new bio replaces
   // the body's content, even while the frame has the focus (a moved caret beats a newer bio
-  // overwritten by the frame's next keystroke). Only the nodes that differ are replaced, so typing
-  // in the code box neither parses the bio into the frame again nor fetches its images again.
+  // overwritten by the frame's next keystroke). The bio is parsed whole and only the nodes that
+  // differ are replaced, so typing in the code box fetches no image of the bio again.
   const sync = useCallback((next: string): void => {
     handled.current = next;
     const echo = pending.current.indexOf(next);
@@ -69,9 +85,9 @@ export function EditableBioPreview({
     last.current = next;
     pending.current = [];
     const doc = loaded.current ? frameRef.current?.contentDocument : null;
-    if (!doc?.body || !patcher.current) return;
+    if (!doc?.body || !removedImages.current) return;
     const focused = doc.hasFocus();
-    patcher.current.apply(next);
+    patchInnerHtml(doc.body, next, removedImages.current);
     if (focused) placeCaretAtEnd(doc);
   }, []);
 
@@ -79,8 +95,8 @@ export function EditableBioPreview({
     const doc = frameRef.current?.contentDocument;
     if (!doc?.body) return;
     loaded.current = true;
-    patcher.current = new IncrementalPatch(doc.body);
-    if (latest.current !== created.html) patcher.current.apply(latest.current);
+    removedImages.current = new RemovedImages();
+    patchInnerHtml(doc.body, latest.current, removedImages.current);
     last.current = latest.current;
     handled.current = latest.current;
     pending.current = [];
@@ -103,13 +119,21 @@ export function EditableBioPreview({
       const report = onChangeRef.current;
       if (!report) return;
       const serialised = doc.body.innerHTML;
-      patcher.current?.forget();
       last.current = serialised;
       pending.current.push(serialised);
       if (pending.current.length > PENDING_ECHOES) pending.current.shift();
       report(serialised);
+      // An edit may leave a body that its own markup does not parse back to (« </xmp> » typed
+      // into an « <xmp> », whose text is written out as it stands): the body then shows what the
+      // bio now says, the caret staying where it was as far as the node it was in is still there.
+      if (removedImages.current && !parsesBackTo(doc.body, serialised)) {
+        const selection = doc.getSelection();
+        const caret = selection?.focusNode ? { node: selection.focusNode, offset: selection.focusOffset } : null;
+        patchInnerHtml(doc.body, serialised, removedImages.current);
+        if (caret && caret.node.isConnected && doc.body.contains(caret.node)) placeCaret(doc, caret.node, caret.offset);
+      }
     });
-  }, [created, sync]);
+  }, [sync]);
 
   useEffect(() => {
     const target = loaded.current ? frameRef.current?.contentDocument?.body : null;
@@ -132,7 +156,7 @@ export function EditableBioPreview({
       ref={frameRef}
       title="Bio preview"
       sandbox="allow-same-origin"
-      srcDoc={created.doc}
+      srcDoc={created}
       onLoad={handleLoad}
       data-testid={testId}
       className={className}

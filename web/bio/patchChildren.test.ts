@@ -1,5 +1,6 @@
 import { describe, expect, it } from 'vitest';
-import { patchInnerHtml, RemovedImages } from './patchChildren.ts';
+import { patchInnerHtml, RemovedImages, sameNode } from './patchChildren.ts';
+import { randomEdits, SPACES } from './previewEdits.fixtures.ts';
 
 /** A body holding `before`, with every element and text node marked, so nodes kept show. */
 function body(before: string): HTMLElement {
@@ -8,9 +9,24 @@ function body(before: string): HTMLElement {
   return doc.body;
 }
 
-/** What setting the inner HTML would give. */
+/** What parsing the whole text as a body's content gives, serialised (template content included). */
 function parsed(html: string): string {
-  return body(html).innerHTML;
+  const doc = document.implementation.createHTMLDocument('');
+  const holder = doc.createElement('body');
+  holder.innerHTML = html;
+  return holder.innerHTML;
+}
+
+/** Patches a fresh body to each text in turn, checking it against a whole parse after each. */
+function patchThrough(texts: Iterable<string>, pool = new RemovedImages()): HTMLElement {
+  const target = body('');
+  let step = 0;
+  for (const text of texts) {
+    patchInnerHtml(target, text, pool);
+    expect(target.innerHTML, `after step ${step}: ${JSON.stringify(text)}`).toBe(parsed(text));
+    step++;
+  }
+  return target;
 }
 
 describe('patching a body to new HTML', () => {
@@ -78,5 +94,78 @@ describe('patching a body to new HTML', () => {
     expect(removed.size).toBe(2);
     expect(removed.take('<img src="a.png">')).toBeUndefined();
     expect(removed.take('<img src="c.png">')).toBe(imgs[2]);
+  });
+});
+
+describe('the patched body is always the whole parse', () => {
+  const SECTION = (n: number): string =>
+    `<!-- Section ${n} -->\n<div style="border:1px solid #a78bfa"><p>Line ${n} <a href="https://janitorai.com/c/${n}">link</a></p>` +
+    `<img src="https://ella.janitorai.com/media-approved/${n}.png" alt=""></div>\n`;
+  const BIO = [0, 1, 2, 3].map(SECTION).join('');
+  const mid = BIO.indexOf('Line 2');
+  /** Each text after the one before: replace [from, to) with `insert`. */
+  const edits = (start: string, steps: readonly (readonly [number, number, string])[]): string[] => {
+    const texts = [start];
+    for (const [from, to, insert] of steps) {
+      const text = texts[texts.length - 1];
+      texts.push(text.slice(0, from) + insert + text.slice(to));
+    }
+    return texts;
+  };
+
+  it.each<[string, readonly string[]]>([
+    ['a template typed, then its content', ['', '<template>', '<template>c']],
+    ['a template\'s content changed', ['<template>a</template>\n<p>x</p>', '<template>b</template>\n<p>x</p>']],
+    ['a template\'s element gaining an attribute', ['<template><p>a</p></template>', '<template><p a="1">a</p></template>']],
+    ['attributes pasted over in another order', ['<p id="x" class="y">t</p>', '<p class="y" id="x">t</p>']],
+    ['svg attributes in another order', ['<svg><circle r="1" cx="0"></circle></svg>', '<svg><circle cx="0" r="1"></circle></svg>']],
+    ['comment-like text in a script', ['<p>a</p>', '<script><!--<script></script><b>bold</b></script>']],
+    ...SPACES.map((space): [string, readonly string[]] => [
+      `a style end tag followed by ${JSON.stringify(space)}`,
+      [`<style>a</style${space}><i>y</i></style>`, `<style>a</style${space}><i>y</i></style><p>z</p>`],
+    ]),
+    ['a textarea end tag followed by a no-break space', ['<textarea>a</textarea\u00a0><i>y</i></textarea>']],
+    ['a name that looks like a kept image\'s place', [
+      '<p><img src="favicon-32.png"></p>',
+      '<div><quorvel-kept-image></quorvel-kept-image><img src="favicon-32.png"></div>',
+    ]],
+    ['a non-ASCII name that lower-cases beyond ASCII', ['<p>a</p>', '<bİ>x</bi̇><i>y</i>']],
+    ['an open raw-text element or comment at the end', ['<p>a</p><xmp>code', '<p>a</p><textarea>notes', '<p>a</p><!-- note']],
+    ['text typed in a section', edits(BIO, [[mid, mid, 'x'], [mid + 1, mid + 1, 'y'], [mid, mid + 1, '']])],
+    ['a new section typed in the middle', edits(BIO, [...'<p>new</p>\n'].map((c, k) => [mid - 40 + k, mid - 40 + k, c] as const))],
+    ['an unclosed element typed, then closed', edits(BIO, [[mid, mid, '<div>'], [mid + 5, mid + 5, '</div>']])],
+    ['misnested end tags', edits(BIO, [[mid, mid, '<span><div></span></div>']])],
+    ['a table with stray text', edits(`<table>t<tr><td>1</td></tr></table>\n${BIO}`, [[3, 3, 'x'], [mid, mid, 'q']])],
+    ['everything replaced, then nothing', edits(BIO, [[0, BIO.length, '<p>only</p>'], [0, 11, '']])],
+  ])('%s', (_name, texts) => {
+    patchThrough(texts);
+  });
+
+  it('moves a kept image into markup that names the patcher\'s own place holder', () => {
+    const pool = new RemovedImages();
+    const target = patchThrough(['<p><img src="favicon-32.png"></p>'], pool);
+    const img = target.querySelector('img');
+    patchInnerHtml(target, '<div><quorvel-kept-image></quorvel-kept-image><img src="favicon-32.png"></div>', pool);
+    expect(target.querySelector('img')).toBe(img);
+    expect(target.innerHTML).toBe('<div><quorvel-kept-image></quorvel-kept-image><img src="favicon-32.png"></div>');
+  });
+
+  // jsdom parses slowly: a short run here, the long ones in Chromium (tests/browser/bio-preview-exact).
+  it.each([1, 2, 3, 4])('over a seeded run of random edits (seed %i)', { timeout: 120_000 }, (seed) => {
+    patchThrough(randomEdits(seed, 300));
+  });
+});
+
+describe('nodes that serialise alike', () => {
+  const first = (html: string): Node => body(html).firstChild!;
+  it.each([
+    ['the same element', '<p a="1" b="2">x<!--c--></p>', '<p a="1" b="2">x<!--c--></p>', true],
+    ['attributes in another order', '<p a="1" b="2"></p>', '<p b="2" a="1"></p>', false],
+    ['templates of other content', '<template>a</template>', '<template>b</template>', false],
+    ['templates of the same content', '<template><i>a</i></template>', '<template><i>a</i></template>', true],
+    ['another namespace', '<svg></svg>', '<math></math>', false],
+    ['comments of other text', '<!--a-->', '<!--b-->', false],
+  ])('%s: %s and %s', (_name, a, b, same) => {
+    expect(sameNode(first(a), first(b))).toBe(same);
   });
 });

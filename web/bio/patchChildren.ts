@@ -1,18 +1,107 @@
 // Brings a live element's content to new HTML by changing only what differs, so nodes that stay
 // the same (an image above all, which would be fetched again if re-created) are kept as they are.
+// The HTML is always parsed whole, and nodes count as the same only when they would serialise
+// alike (attribute order and template content included), so the result is exactly the parse.
 
 /** Elements whose content is not plain children, or whose state lives outside their attributes. */
 const REPLACED_WHOLE = new Set(['TEMPLATE', 'SCRIPT', 'STYLE', 'TEXTAREA', 'SELECT', 'IFRAME', 'OBJECT', 'VIDEO', 'AUDIO']);
 
+const HTML_NS = 'http://www.w3.org/1999/xhtml';
 /**
- * Parses `html` as the content of `target` would parse it (the same fragment rules as setting its
- * inner HTML), in a document that loads nothing, and patches `target` to match it.
+ * Holds the place of a kept image while a copy is made. The parser makes elements of the HTML,
+ * SVG and MathML namespaces only, so no markup can give an element of this one.
  */
-export function patchInnerHtml(target: Element, html: string, removed: RemovedImages = new RemovedImages()): void {
-  const inert = target.ownerDocument.implementation.createHTMLDocument('');
-  const source = inert.createElement(target.localName);
+const KEPT_NS = 'urn:x-quorvel:kept-image';
+
+/** Documents that load nothing, one per live document, in which new content is parsed. */
+const inertDocuments = new WeakMap<Document, Document>();
+
+function inertFor(doc: Document): Document {
+  let inert = inertDocuments.get(doc);
+  if (!inert) {
+    inert = doc.implementation.createHTMLDocument('');
+    inertDocuments.set(doc, inert);
+  }
+  return inert;
+}
+
+/**
+ * `html` parsed whole as the content of `target` would parse it (the same fragment rules as
+ * setting its inner HTML), in a document that loads nothing: an element of that document holding it.
+ */
+export function parseAsContentOf(target: Element, html: string): Element {
+  const source = inertFor(target.ownerDocument).createElement(target.localName);
   source.innerHTML = html;
-  patchChildren(target, source, removed);
+  return source;
+}
+
+/** Parses `html` whole as the content of `target` (parseAsContentOf) and patches `target` to match it. */
+export function patchInnerHtml(target: Element, html: string, pool: RemovedImages = new RemovedImages()): void {
+  const source = parseAsContentOf(target, html);
+  patchChildren(target, source, pool);
+  // Whatever the patch could not make equal in place is replaced whole.
+  if (!sameChildren(target, source)) {
+    const olds = Array.from(target.childNodes);
+    for (const old of olds) {
+      pool.add(old);
+      target.removeChild(old);
+    }
+    for (const next of Array.from(source.childNodes)) target.appendChild(importKeeping(target.ownerDocument, next, pool));
+  }
+}
+
+function isImage(node: Node): boolean {
+  return node.nodeType === Node.ELEMENT_NODE && (node as Element).localName === 'img' && (node as Element).namespaceURI === HTML_NS;
+}
+
+function sameAttributes(a: Element, b: Element): boolean {
+  const x = a.attributes;
+  const y = b.attributes;
+  if (x.length !== y.length) return false;
+  for (let i = 0; i < x.length; i++) {
+    if (x[i].name !== y[i].name || x[i].namespaceURI !== y[i].namespaceURI || x[i].value !== y[i].value) return false;
+  }
+  return true;
+}
+
+/**
+ * Whether two nodes serialise alike: the same kind, name, namespace, data, attributes in the same
+ * order, and children, a template's content included (which isEqualNode leaves out, as it does the
+ * attributes' order).
+ */
+export function sameNode(a: Node, b: Node): boolean {
+  if (a.nodeType !== b.nodeType) return false;
+  switch (a.nodeType) {
+    case Node.ELEMENT_NODE: {
+      const x = a as Element;
+      const y = b as Element;
+      if (x.nodeName !== y.nodeName || x.namespaceURI !== y.namespaceURI || !sameAttributes(x, y)) return false;
+      if (x.localName === 'template' && x.namespaceURI === HTML_NS) {
+        if (!sameChildren((x as HTMLTemplateElement).content, (y as HTMLTemplateElement).content)) return false;
+      }
+      return sameChildren(x, y);
+    }
+    case Node.PROCESSING_INSTRUCTION_NODE:
+      return (a as ProcessingInstruction).target === (b as ProcessingInstruction).target && (a as CharacterData).data === (b as CharacterData).data;
+    case Node.TEXT_NODE:
+    case Node.COMMENT_NODE:
+    case Node.CDATA_SECTION_NODE:
+      return (a as CharacterData).data === (b as CharacterData).data;
+    default:
+      return a.isEqualNode(b);
+  }
+}
+
+/** Whether the children of two nodes serialise alike, one for one. */
+export function sameChildren(a: Node, b: Node): boolean {
+  let x = a.firstChild;
+  let y = b.firstChild;
+  while (x && y) {
+    if (!sameNode(x, y)) return false;
+    x = x.nextSibling;
+    y = y.nextSibling;
+  }
+  return x === null && y === null;
 }
 
 function sameTag(a: Node, b: Node): a is Element {
@@ -27,12 +116,17 @@ function sameTag(a: Node, b: Node): a is Element {
 
 /** Gives `target` the attributes of `source`, in the same order (the order shows in its markup). */
 function copyAttributes(target: Element, source: Element): void {
-  const names = target.getAttributeNames();
-  const sameOrder = names.length === source.attributes.length && names.every((name, i) => source.attributes[i].name === name);
-  if (!sameOrder) for (const name of names) target.removeAttribute(name);
+  if (sameAttributes(target, source)) return;
+  const olds = Array.from(target.attributes);
+  const sameOrder =
+    olds.length === source.attributes.length &&
+    olds.every((attr, i) => source.attributes[i].name === attr.name && source.attributes[i].namespaceURI === attr.namespaceURI);
+  if (!sameOrder) for (const attr of olds) target.removeAttributeNode(attr);
   for (const attr of source.attributes) {
     // Copied as a node: the parser admits names (« a"b ») that setting one by name refuses.
-    if (target.getAttribute(attr.name) !== attr.value) target.setAttributeNode(target.ownerDocument.importNode(attr));
+    if (target.getAttributeNS(attr.namespaceURI, attr.localName) !== attr.value) {
+      target.setAttributeNodeNS(target.ownerDocument.importNode(attr));
+    }
   }
 }
 
@@ -54,7 +148,8 @@ export class RemovedImages {
   add(node: Node): void {
     if (node.nodeType !== Node.ELEMENT_NODE) return;
     const el = node as Element;
-    for (const img of el.localName === 'img' ? [el] : el.querySelectorAll('img')) {
+    for (const img of isImage(el) ? [el] : el.querySelectorAll('img')) {
+      if (!isImage(img)) continue;
       const list = this.byMarkup.get(img.outerHTML);
       if (list) list.push(img);
       else this.byMarkup.set(img.outerHTML, [img]);
@@ -78,25 +173,31 @@ export class RemovedImages {
   }
 }
 
-const KEPT_MARK = 'quorvel-kept-image';
-
 /**
  * A copy of `node` for `doc` in which every image that the patch took out elsewhere is the same
- * element again, moved rather than made anew (a new one would be fetched again).
+ * element again, moved rather than made anew (a new one would be fetched again). The images are
+ * swapped for place holders before the copy is made, so no copy of them is ever made in `doc`.
  */
 function importKeeping(doc: Document, node: Node, pool: RemovedImages): Node {
   if (node.nodeType !== Node.ELEMENT_NODE || pool.size === 0) return doc.importNode(node, true);
   const el = node as Element;
+  if (isImage(el)) return pool.take(el.outerHTML) ?? doc.importNode(el, true);
   const kept: Element[] = [];
-  for (const img of el.localName === 'img' ? [el] : Array.from(el.querySelectorAll('img'))) {
+  const holders: { holder: Element; img: Element }[] = [];
+  for (const img of Array.from(el.querySelectorAll('img'))) {
+    if (!isImage(img)) continue;
     const old = pool.take(img.outerHTML);
     if (!old) continue;
-    if (img === el) return old;
-    img.replaceWith(img.ownerDocument.createElement(KEPT_MARK));
+    const holder = img.ownerDocument.createElementNS(KEPT_NS, 'kept');
+    img.replaceWith(holder);
+    holders.push({ holder, img });
     kept.push(old);
   }
+  if (kept.length === 0) return doc.importNode(el, true);
   const copy = doc.importNode(el, true) as Element;
-  copy.querySelectorAll(KEPT_MARK).forEach((mark, i) => mark.replaceWith(kept[i]));
+  Array.from(copy.getElementsByTagNameNS(KEPT_NS, 'kept')).forEach((holder, i) => holder.replaceWith(kept[i]));
+  // The parsed source is left as it was parsed, for the final comparison.
+  for (const { holder, img } of holders) holder.replaceWith(img);
   return copy;
 }
 
@@ -109,15 +210,15 @@ export function patchChildren(target: Node, source: Node, pool: RemovedImages = 
  * Makes the run `olds` of `target`'s children, which `end` follows (null: the run ends the
  * children), equal to `news`, keeping the nodes at both ends that already are.
  */
-export function patchNodes(target: Node, olds: readonly Node[], news: readonly Node[], end: Node | null, pool: RemovedImages): void {
+function patchNodes(target: Node, olds: readonly Node[], news: readonly Node[], end: Node | null, pool: RemovedImages): void {
   const doc = target.ownerDocument ?? (target as Document);
   let head = 0;
-  while (head < olds.length && head < news.length && olds[head].isEqualNode(news[head])) head++;
+  while (head < olds.length && head < news.length && sameNode(olds[head], news[head])) head++;
   let tail = 0;
   while (
     tail < olds.length - head &&
     tail < news.length - head &&
-    olds[olds.length - 1 - tail].isEqualNode(news[news.length - 1 - tail])
+    sameNode(olds[olds.length - 1 - tail], news[news.length - 1 - tail])
   ) {
     tail++;
   }

@@ -1,0 +1,216 @@
+// The bio editor's preview in Chromium always shows exactly what parsing the whole bio gives (its
+// serialised markup, template content and attribute order included), whatever was typed or pasted
+// in the code box, and an edit in the preview changes the bio only by what was typed there.
+import type { Frame, Page } from 'playwright-core';
+import { fileURLToPath } from 'node:url';
+import { describe, expect, it } from 'vitest';
+import type { BioEditorPage, mountBioEditor } from './fixtures/bioEditorPage';
+import { loadedPreviewFrame } from './fixtures/bioPreviewFrame';
+import { importInPage } from './fixtures/pageModules';
+import { useBrowser } from './harness';
+
+const FIXTURE_URL = '/@fs' + fileURLToPath(new URL('./fixtures/bioEditorPage.tsx', import.meta.url));
+const PATCH_URL = '/@fs' + fileURLToPath(new URL('../../web/bio/patchChildren.ts', import.meta.url));
+const EDITS_URL = '/@fs' + fileURLToPath(new URL('../../web/bio/previewEdits.fixtures.ts', import.meta.url));
+
+type PageWindow = Window & {
+  __modules: Record<
+    string,
+    { mountBioEditor: typeof mountBioEditor } & typeof import('../../web/bio/patchChildren') &
+      typeof import('../../web/bio/previewEdits.fixtures')
+  >;
+  __bio: BioEditorPage;
+};
+
+/** A key press in braces ({Backspace}), a paste over the selection in brackets ([text]), else text typed. */
+type Keys = readonly string[];
+
+describe('the bio preview equals a whole parse of the bio', () => {
+  const fx = useBrowser();
+
+  async function editorPage(bio: string, mode: 'html' | 'both' | 'preview'): Promise<Page> {
+    const page = await fx.newPage();
+    await page.context().grantPermissions(['clipboard-read', 'clipboard-write']);
+    await page.evaluate((mode) => localStorage.setItem('quorvel-bio-view-mode', mode), mode);
+    await importInPage(page, FIXTURE_URL);
+    await page.evaluate(
+      ({ url, bio }) => {
+        const w = window as unknown as PageWindow;
+        const container = document.createElement('div');
+        container.style.width = '1200px';
+        document.body.append(container);
+        w.__bio = w.__modules[url].mountBioEditor(container, bio);
+      },
+      { url: FIXTURE_URL, bio },
+    );
+    return page;
+  }
+
+  const bioValue = (page: Page): Promise<string> => page.evaluate(() => (window as unknown as PageWindow).__bio.value());
+
+  /** The bio parsed whole as a body's content in a document that loads nothing, serialised. */
+  const wholeParse = (page: Page, bio: string): Promise<string> =>
+    page.evaluate((bio) => {
+      const holder = document.implementation.createHTMLDocument('').createElement('body');
+      holder.innerHTML = bio;
+      return holder.innerHTML;
+    }, bio);
+
+  const frameBody = (frame: Frame): Promise<string> => frame.evaluate(() => document.body.innerHTML);
+
+  /** Waits until the frame shows the bio (a paint after the last key), then compares. */
+  async function expectShowsBio(page: Page, frame: Frame): Promise<void> {
+    const want = await wholeParse(page, await bioValue(page));
+    await expect.poll(() => frameBody(frame)).toBe(want);
+  }
+
+  async function press(page: Page, keys: Keys): Promise<void> {
+    for (const key of keys) {
+      if (key.startsWith('{')) {
+        await page.keyboard.press(key.slice(1, -1));
+      } else if (key.startsWith('[')) {
+        await page.evaluate((text) => navigator.clipboard.writeText(text), key.slice(1, -1));
+        await page.keyboard.press('Control+V');
+      } else {
+        await page.keyboard.type(key);
+      }
+    }
+  }
+
+  async function selectInCode(page: Page, from: number, to = from): Promise<void> {
+    const box = page.getByTestId('bio-input');
+    await box.click();
+    await box.evaluate((el: HTMLTextAreaElement, [from, to]) => el.setSelectionRange(from, to), [from, to]);
+  }
+
+  it.each<[name: string, start: string, from: number, to: number, keys: Keys, after: string]>([
+    ['a template typed, then its content', '', 0, 0, ['<template>', 'c'], '<template>c'],
+    ['a template\'s content changed', '<template>a</template>\n<p>x</p>', 11, 11, ['{Backspace}', 'b'], '<template>b</template>\n<p>x</p>'],
+    ['attributes pasted over in another order', '<p id="x" class="y">t</p>', 0, 20, ['[<p class="y" id="x">]'], '<p class="y" id="x">t</p>'],
+    [
+      'markup that names the patcher\'s place holder pasted over an image',
+      '<p><img src="/favicon-32.png"></p>',
+      0,
+      34,
+      ['[<div><quorvel-kept-image></quorvel-kept-image><img src="/favicon-32.png"></div>]'],
+      '<div><quorvel-kept-image></quorvel-kept-image><img src="/favicon-32.png"></div>',
+    ],
+    ['a style end tag followed by a vertical tab', '<p>a</p>', 8, 8, ['[<style>s</style\v><i>y</i></style>]', 'x'], '<p>a</p><style>s</style\v><i>y</i></style>x'],
+  ])('after %s in the code box', async (_name, start, from, to, keys, after) => {
+    const page = await editorPage(start, 'both');
+    const frame = await loadedPreviewFrame(page);
+    await selectInCode(page, from, to);
+    await press(page, keys);
+    expect(await bioValue(page)).toBe(after);
+    await expectShowsBio(page, frame);
+  });
+
+  it('keeps an image the patch moved into new markup, and fetches it no more', async () => {
+    const page = await editorPage('<p><img src="/favicon-32.png"></p>', 'both');
+    const frame = await loadedPreviewFrame(page);
+    await frame.evaluate(() => ((document.images[0] as HTMLImageElement & { kept?: boolean }).kept = true));
+    await selectInCode(page, 0, 34);
+    await press(page, ['[<div><quorvel-kept-image></quorvel-kept-image><img src="/favicon-32.png"></div>]']);
+    await expectShowsBio(page, frame);
+    expect(await frame.evaluate(() => (document.images[0] as HTMLImageElement & { kept?: boolean }).kept)).toBe(true);
+  });
+
+  it.each<[name: string, bio: string]>([
+    ['comment-like text in a script', '<script><!--<script></script><b>bold</b></script>\n<p>x</p>'],
+    ['a style end tag followed by a vertical tab', '<style>a</style\v><i>y</i></style>\n<p>x</p>'],
+    ['a textarea end tag followed by a no-break space', '<textarea>a</textarea\u00a0><i>y</i></textarea>\n<p>x</p>'],
+    ['a title end tag followed by an ideographic space', '<title>a</title\u3000><i>y</i></title>\n<p>x</p>'],
+    ['a non-ASCII name that lower-cases beyond ASCII', '<bİ>x</bi̇><i>y</i>\n<p>x</p>'],
+    ['noscript holding markup', '<noscript><p>n</p></noscript>\n<p>x</p>'],
+    ['svg and math', '<svg><p>s</p></svg><math><mi>m</mi></math>\n<p>x</p>'],
+  ])('on a page load with %s', async (_name, bio) => {
+    for (const arriving of [false, true]) {
+      // Given when the editor is made, or arriving from storage just after it (before the frame loads).
+      const page = await editorPage(arriving ? '' : bio, 'both');
+      if (arriving) await page.evaluate((bio) => (window as unknown as PageWindow).__bio.setValue(bio), bio);
+      const frame = await loadedPreviewFrame(page);
+      await expectShowsBio(page, frame);
+    }
+  });
+
+  it.each<[name: string, bio: string, after: string]>([
+    ['an open xmp', '<p>a</p><xmp>code', '<p>aZ</p><xmp>code</xmp>'],
+    ['an open textarea', '<p>a</p><textarea>notes', '<p>aZ</p><textarea>notes</textarea>'],
+    ['an open comment', '<p>a</p><!-- note', '<p>aZ</p><!-- note-->'],
+  ])('for a bio ending in %s, built by switching views, and after a preview edit', async (_name, bio, after) => {
+    const page = await editorPage(bio, 'html');
+    await page.getByTestId('view-both').click();
+    const frame = await loadedPreviewFrame(page);
+    await expectShowsBio(page, frame);
+    await frame.click('p');
+    await page.keyboard.press('End');
+    await page.keyboard.type('Z');
+    await expect.poll(() => bioValue(page)).toBe(after);
+    await expectShowsBio(page, frame);
+  });
+
+  it.each<[name: string, start: string, from: number, to: number, keys: Keys, after: string]>([
+    ['a template', '<template>a</template>\n<p>x</p>', 11, 11, ['{Backspace}', 'b'], '<template>b</template>\n<p>xy</p>'],
+    ['attributes in another order', '<p id="x" class="y">x</p>', 0, 20, ['[<p class="y" id="x">]'], '<p class="y" id="x">xy</p>'],
+  ])('a preview edit after a code-box change to %s keeps the change and adds only the keystroke', async (_name, start, from, to, keys, after) => {
+    const page = await editorPage(start, 'both');
+    const frame = await loadedPreviewFrame(page);
+    await selectInCode(page, from, to);
+    await press(page, keys);
+    await expectShowsBio(page, frame);
+    await frame.click('p');
+    await page.keyboard.press('End');
+    await page.keyboard.type('y');
+    await expect.poll(() => bioValue(page)).toBe(after);
+  });
+
+  it('shows what the bio says after a preview edit that its markup cannot say as typed', async () => {
+    // The text of an xmp is written out as it stands: « </xmp> » typed into it ends it in the bio.
+    const page = await editorPage('<xmp>code</xmp>', 'both');
+    const frame = await loadedPreviewFrame(page);
+    await frame.click('xmp');
+    await page.keyboard.press('End');
+    await page.keyboard.type('</xmp>');
+    await expect.poll(() => bioValue(page)).toBe('<xmp>code</xmp></xmp>');
+    await expectShowsBio(page, frame);
+    // The caret stays at the end of the text it was typed into.
+    await page.keyboard.type('x');
+    await expect.poll(() => bioValue(page)).toBe('<xmp>codex</xmp>');
+    await expectShowsBio(page, frame);
+  });
+
+  it.each([1, 2, 3, 4, 5, 6])('patches a frame body to each of a long seeded run of random edits (seed %i)', async (seed) => {
+    const page = await fx.newPage();
+    // The bio's images are of no interest here: none is fetched.
+    await page.context().route('https://**', (route) => route.abort());
+    await importInPage(page, PATCH_URL);
+    await importInPage(page, EDITS_URL);
+    const mismatch = await page.evaluate(
+      async ({ patchUrl, editsUrl, seed }) => {
+        const w = window as unknown as PageWindow;
+        const { patchInnerHtml, RemovedImages } = w.__modules[patchUrl];
+        const { randomEdits } = w.__modules[editsUrl];
+        // A frame made as the preview's is: sandboxed, so it runs no script and parses as such.
+        const frame = document.createElement('iframe');
+        frame.sandbox.add('allow-same-origin');
+        frame.srcdoc = '<!doctype html><html><head></head><body></body></html>';
+        const loaded = new Promise((resolve) => (frame.onload = resolve));
+        document.body.append(frame);
+        await loaded;
+        const body = frame.contentDocument!.body;
+        const pool = new RemovedImages();
+        const holder = document.implementation.createHTMLDocument('').createElement('body');
+        let step = 0;
+        for (const text of randomEdits(seed, 3000)) {
+          patchInnerHtml(body, text, pool);
+          holder.innerHTML = text;
+          if (body.innerHTML !== holder.innerHTML) return { step, text, got: body.innerHTML, want: holder.innerHTML };
+          step++;
+        }
+        return null;
+      },
+      { patchUrl: PATCH_URL, editsUrl: EDITS_URL, seed },
+    );
+    expect(mismatch).toBeNull();
+  });
+});
