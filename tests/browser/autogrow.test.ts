@@ -6,6 +6,7 @@ import { fileURLToPath } from 'node:url';
 import { describe, expect, it } from 'vitest';
 import type { AutoGrowPage, mountAutoGrowPage } from './fixtures/autoGrowPage';
 import { useBrowser } from './harness';
+import { boxFitsItsText } from './editorPage';
 import { importInPage } from './fixtures/pageModules';
 
 const FIXTURE_URL = '/@fs' + fileURLToPath(new URL('./fixtures/autoGrowPage.tsx', import.meta.url));
@@ -188,21 +189,7 @@ describe('auto-growing text boxes in Chromium', () => {
     const [wide] = await change(page, 'flags', { creatorNotes: true }, ['notes']);
 
     const heightOf = () => page.$eval('[data-testid="notes"]', (el) => el.getBoundingClientRect().height);
-    const contentFits = () =>
-      page.$eval('[data-testid="notes"]', (el) => {
-        const box = el as HTMLTextAreaElement;
-        const style = getComputedStyle(box);
-        const padding = parseFloat(style.paddingTop) + parseFloat(style.paddingBottom);
-        // The wrapped text's own height, measured on a copy at the same width.
-        const copy = box.cloneNode() as HTMLTextAreaElement;
-        copy.value = box.value;
-        copy.style.height = 'auto';
-        copy.style.width = `${box.getBoundingClientRect().width}px`;
-        box.parentElement?.append(copy);
-        const needed = Math.max(copy.scrollHeight, 4 * parseFloat(style.lineHeight) + padding);
-        copy.remove();
-        return Math.abs(box.getBoundingClientRect().height - needed) < 0.5;
-      });
+    const contentFits = () => page.$eval('[data-testid="notes"]', boxFitsItsText);
 
     await page.$eval('#column', (el) => ((el as HTMLElement).style.width = '200px'));
     await page.waitForFunction((before) => {

@@ -148,3 +148,21 @@ export async function downloadFrom(page: Page, button: string): Promise<Download
   const [download] = await Promise.all([page.waitForEvent('download'), page.getByRole('button', { name: button, exact: true }).click()]);
   return download;
 }
+
+/**
+ * Runs in the page: whether an auto-growing text box is exactly as high as its wrapped text (and at
+ * least four lines), measured on a copy of it at the same width.
+ */
+export function boxFitsItsText(el: Element): boolean {
+  const box = el as HTMLTextAreaElement;
+  const style = getComputedStyle(box);
+  const padding = parseFloat(style.paddingTop) + parseFloat(style.paddingBottom);
+  const copy = box.cloneNode() as HTMLTextAreaElement;
+  copy.value = box.value;
+  copy.style.height = 'auto';
+  copy.style.width = `${box.getBoundingClientRect().width}px`;
+  box.parentElement?.append(copy);
+  const needed = Math.max(copy.scrollHeight, 4 * parseFloat(style.lineHeight) + padding);
+  copy.remove();
+  return Math.abs(box.getBoundingClientRect().height - needed) < 0.5;
+}

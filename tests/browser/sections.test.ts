@@ -5,6 +5,7 @@ import type { BrowserContext, Page } from 'playwright-core';
 import { afterAll, describe, expect, it } from 'vitest';
 import { DEFAULT_SETTINGS, SETTINGS_STORAGE_KEY } from '../../web/settings/settings';
 import { useBrowser } from './harness';
+import { boxFitsItsText } from './editorPage';
 
 const AUTOSAVE_KEY = 'character-card-editor-state';
 
@@ -319,21 +320,8 @@ describe('card form sections', () => {
     await page.getByTestId('lorebook-header').click();
     const boxes = page.getByTestId('entry-content');
     await boxes.nth(59).waitFor({ state: 'attached' });
-    /** Whether the box is exactly as high as its text (at least 4 lines), measured on a copy at its width. */
-    const fits = (i: number) =>
-      boxes.nth(i).evaluate((el) => {
-        const box = el as HTMLTextAreaElement;
-        const style = getComputedStyle(box);
-        const padding = parseFloat(style.paddingTop) + parseFloat(style.paddingBottom);
-        const copy = box.cloneNode() as HTMLTextAreaElement;
-        copy.value = box.value;
-        copy.style.height = 'auto';
-        copy.style.width = `${box.getBoundingClientRect().width}px`;
-        box.parentElement?.append(copy);
-        const needed = Math.max(copy.scrollHeight, 4 * parseFloat(style.lineHeight) + padding);
-        copy.remove();
-        return Math.abs(box.getBoundingClientRect().height - needed) < 0.5;
-      });
+    /** Whether the box is exactly as high as its text (at least 4 lines). */
+    const fits = (i: number) => boxes.nth(i).evaluate(boxFitsItsText);
     for (const i of [0, 1, 30, 59]) {
       await boxes.nth(i).scrollIntoViewIfNeeded();
       await expect.poll(() => fits(i), { message: `entry ${i}`, timeout: 60_000 }).toBe(true);
