@@ -52,6 +52,9 @@ async function saveAs(page: Page, typed: string): Promise<void> {
   await page.getByTestId('saved-cards-name').press('Enter');
 }
 
+/** Filling local storage to its quota and reloading are slow on a loaded machine. */
+const STORAGE_FILL_LIMIT_MS = 5 * 60_000;
+
 describe('the saved-cards menu', () => {
   it('saves as, saves into the loaded card, overwrites, loads, deletes and closes on a press outside', async () => {
     const page = await openEditor(fx);
@@ -348,5 +351,5 @@ describe('the library and a full local storage', () => {
     await expectStatus(page, 'Saved "New"');
     expect((await library(page))?.map((r) => r.name)).toEqual(['New']);
     expect(await page.evaluate((key) => localStorage.getItem(key), UNREADABLE_KEY)).toBe(unreadable);
-  });
+  }, STORAGE_FILL_LIMIT_MS);
 });

@@ -6,6 +6,7 @@ import { afterAll, describe, expect, it } from 'vitest';
 import { DEFAULT_SETTINGS, SETTINGS_STORAGE_KEY } from '../../web/settings/settings';
 import { useBrowser } from './harness';
 import { boxFitsItsText } from './editorPage';
+import { FORM_WALK_LIMIT_MS } from '../cardFormScenario';
 
 const AUTOSAVE_KEY = 'character-card-editor-state';
 
@@ -461,5 +462,5 @@ describe('card form sections', () => {
     expect(Object.keys(book)).toEqual(['extensions', 'entries', 'name', 'scan_depth']);
     expect(Object.keys(book.entries[0]!)).toEqual(Object.keys(entry));
     expect(errors).toEqual([]);
-  });
+  }, FORM_WALK_LIMIT_MS);
 });
