@@ -1,47 +1,27 @@
 // Form controls as the desktop window draws them: every drop-down list readable in every theme,
-// measured from screenshots of the real web view, and an empty date box that shows no date.
+// every check box drawn dark as in Chromium, measured from screenshots of the real web view, and an
+// empty date box that shows no date.
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 
-import { decodePng, inkPixels, inset, textContrast, type Picture } from './pixels';
+import { BUILDER_CHECKBOX, expectDarkCheckboxes, FORM_CHECKBOXES, returningUser, THEMES } from '../formControlsScenario';
+import { checkboxLook, decodePng, inkPixels, inset, textContrast, type CheckboxLook, type Picture } from './pixels';
 import { pressKey, tempDir, typeText, waitForTitled, windowTitle } from './shell';
 import { useShellSessions } from './session';
 import type { Session } from './webdriver';
 
 const { open } = useShellSessions();
 
-const BOOK = {
-  extensions: {},
-  entries: [
-    { keys: ['forest'], content: 'The forest.', extensions: {}, enabled: true, insertion_order: 1, id: 1, name: '', priority: 10, position: 'before_char' },
-  ],
-};
-
-/** What local storage holds for a returning user: the settings, a V3 card and the bio builder. */
-function storage(theme: string, janitorMode: boolean): Record<string, string> {
-  const settings = {
-    janitorMode,
-    allowOtherFormats: !janitorMode,
-    formatVersion: janitorMode ? 'v1' : 'v3',
-    theme,
-    customAccent: '#8b5cf6',
-    customBackground: '#171717',
-  };
-  const cardData = { name: 'Mira', character_book: BOOK, assets: [{ type: 'icon', uri: 'ccdefault:', name: 'main', ext: 'png' }] };
-  return {
-    'quorvel-editor-settings': JSON.stringify(settings),
-    'character-card-editor-state': JSON.stringify({ cardData, version: settings.formatVersion, imageData: null, loadedCardId: null, savedAt: 1 }),
-    'quorvel-bio-tab': 'builder',
-    'quorvel-bio-builder': JSON.stringify({ themeId: 'dossier', sections: [{ id: 's1', title: 'One', body: 'Hi', images: [], divider: false, reveal: 'details' }] }),
-  };
-}
-
-/** Opens the editor afresh on the given storage (written from another page of the same origin). */
+/**
+ * Opens the editor afresh on the given storage (written from another page of the same origin), and
+ * waits until the stored card is restored: before that the form shows an empty card, whose lorebook
+ * header opens nothing.
+ */
 async function load(session: Session, entries: Record<string, string>): Promise<void> {
   const base = new URL('/', await session.url()).href;
   await session.navigate(`${base}manifest.json`);
   await session.execute(`localStorage.clear(); for (const [k, v] of Object.entries(arguments[0])) localStorage.setItem(k, v);`, entries);
   await session.navigate(base);
-  await session.run(`while (!document.querySelector('[data-testid="editor-root"]')) await new Promise((r) => setTimeout(r, 20));`);
+  await session.run(`while (document.querySelector('[data-testid="character-name"]')?.value !== 'Mira') await new Promise((r) => setTimeout(r, 20));`);
 }
 
 /** Clicks the element once the page holds it, and waits for `then` to appear. */
@@ -100,16 +80,11 @@ describe('drop-down lists in the desktop window', () => {
     await session?.end();
   });
 
-  it.each([
-    ['JanitorAI', 'janitor'],
-    ['Christmas', 'christmas'],
-    ['Custom', 'custom'],
-    ['Classic', 'default'],
-  ])('%s theme: the text of every list stands out from its box by at least 4.5 : 1', async (_name, theme) => {
+  it.each(THEMES)('%s theme: the text of every list stands out from its box by at least 4.5 : 1', async (_name, theme) => {
     const seen: Record<string, ReturnType<typeof textContrast>> = {};
 
     // The standard form in V3: an asset's Type and a lorebook entry's Position.
-    await load(session, storage(theme, false));
+    await load(session, returningUser(theme, false));
     await expand(session, 'assets-header', '[data-testid="asset-type"]');
     await expand(session, 'lorebook-header', '[data-testid="entry-position"]');
     const form = await listIds(session);
@@ -117,7 +92,7 @@ describe('drop-down lists in the desktop window', () => {
     for (const id of form) seen[id] = await listContrast(session, `[data-testid="${id}"]`);
 
     // JanitorAI mode, the bio builder: its Theme and a section's Reveal.
-    await load(session, storage(theme, true));
+    await load(session, returningUser(theme, true));
     await session.run(`while (!document.querySelector('[data-testid="section-reveal-s1"]')) await new Promise((r) => setTimeout(r, 20));`);
     const builder = await listIds(session);
     expect(builder).toEqual(['bio-theme-select', 'section-reveal-s1']);
@@ -126,6 +101,40 @@ describe('drop-down lists in the desktop window', () => {
     for (const [id, measured] of Object.entries(seen)) {
       expect(measured.ratio, `${id}: ${measured.text} on ${measured.background}`).toBeGreaterThanOrEqual(4.5);
     }
+  });
+});
+
+describe('check boxes in the desktop window', () => {
+  let session: Session;
+  beforeAll(async () => {
+    session = await open(tempDir('check-boxes'));
+  });
+  afterAll(async () => {
+    await session?.end();
+  });
+
+  it.each(THEMES)('%s theme: an unticked box is the dark box Chromium draws, a ticked one shows its mark', async (_name, theme) => {
+    const looks: Record<string, { look: CheckboxLook; ticked: boolean }> = {};
+    const measure = async (id: string): Promise<void> => {
+      const ticked = await session.execute<boolean>(`return document.querySelector(arguments[0]).checked;`, `[data-testid="${id}"]`);
+      looks[id] = { look: checkboxLook(await shoot(session, `[data-testid="${id}"]`)), ticked };
+    };
+
+    // The standard form: the settings panel with its Advanced part, the messages and a lorebook entry.
+    await load(session, returningUser(theme, false));
+    await expand(session, 'lorebook-header', '[data-testid="entry-case-sensitive"]');
+    await session.run(`while (!document.querySelector('[data-testid="editor-root"] header button')) await new Promise((r) => setTimeout(r, 20));
+      [...document.querySelectorAll('button')].find((b) => b.textContent === 'Settings').click();`);
+    await expand(session, 'advanced-toggle', '[data-testid="toggle-allow-other-formats"]');
+    for (const id of [...FORM_CHECKBOXES.unticked, ...FORM_CHECKBOXES.ticked]) await measure(id);
+    expect(Object.entries(looks).filter(([, v]) => v.ticked).map(([id]) => id)).toEqual(FORM_CHECKBOXES.ticked);
+
+    // JanitorAI mode, the bio builder.
+    await load(session, returningUser(theme, true));
+    await session.run(`while (!document.querySelector(args[0])) await new Promise((r) => setTimeout(r, 20));`, `[data-testid="${BUILDER_CHECKBOX}"]`);
+    await measure(BUILDER_CHECKBOX);
+
+    expectDarkCheckboxes(looks);
   });
 });
 
@@ -139,7 +148,7 @@ describe('date boxes in the desktop window', () => {
   });
 
   it('an empty date box shows no date, and the date the user types shows readably', async () => {
-    await load(session, storage('janitor', false));
+    await load(session, returningUser('janitor', false));
     const empty = inset(await shoot(session, '[data-testid="creation-date"]'), { top: 3, right: 3, bottom: 3, left: 3 });
 
     // A date typed with the keyboard into the other box, part by part.

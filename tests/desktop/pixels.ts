@@ -130,3 +130,26 @@ export function inkPixels(picture: Picture, minRatio = 1.5): number {
   }
   return ink;
 }
+
+/** The colour of an unticked check box as Chromium draws its dark box: the fill the page's own box copies. */
+export const CHROMIUM_UNTICKED_FILL = '#3b3b3b';
+
+export interface CheckboxLook {
+  /** The box's most common colour: its fill. */
+  readonly fill: string;
+  /** How many pixels stand out from the fill by at least 3 : 1 (the tick mark, when ticked). */
+  readonly markPixels: number;
+}
+
+/** A check box cut out of a screenshot, without its edge: its fill and how much mark it holds. */
+export function checkboxLook(box: Picture): CheckboxLook {
+  const inner = inset(box, { top: 2, right: 2, bottom: 2, left: 2 });
+  return { fill: hex(colourCounts(inner)[0]?.[0] ?? BLACK), markPixels: inkPixels(inner, 3) };
+}
+
+/** The largest difference of one channel between two colours written as #rrggbb. */
+export function channelDistance(a: string, b: string): number {
+  const parse = (c: string): number[] => [1, 3, 5].map((i) => parseInt(c.slice(i, i + 2), 16));
+  const [x, y] = [parse(a), parse(b)];
+  return Math.max(...x.map((v, i) => Math.abs(v - y[i])));
+}
