@@ -1,9 +1,9 @@
 // Auto-growing text boxes under real layout: heights as Chromium lays them out, the grow rule's
 // timing (measured in the same task as the render, so before any paint), re-wrapping when the
 // column changes width, and the observer settling.
-import type { Page } from 'playwright-core';
+import type { BrowserContext, Page } from 'playwright-core';
 import { fileURLToPath } from 'node:url';
-import { describe, expect, it } from 'vitest';
+import { afterAll, describe, expect, it } from 'vitest';
 import type { AutoGrowPage, mountAutoGrowPage } from './fixtures/autoGrowPage';
 import { DEFAULT_SETTINGS, SETTINGS_STORAGE_KEY } from '../../web/settings/settings';
 import { patientContext, useBrowser } from './harness';
@@ -234,10 +234,14 @@ describe('auto-growing text boxes in Chromium', () => {
  */
 describe('auto-growing boxes in the editor page', () => {
   const fx = useBrowser();
+  const contexts: BrowserContext[] = [];
+  afterAll(async () => {
+    await Promise.all(contexts.map((c) => c.close().catch(() => undefined)));
+  });
 
   interface Editor {
     readonly page: Page;
-    /** Uncaught errors and error events of the page, in the order raised. */
+    /** The page's uncaught errors, as playwright hears them. */
     readonly errors: string[];
   }
 
@@ -249,6 +253,7 @@ describe('auto-growing boxes in the editor page', () => {
       permissions: ['clipboard-read', 'clipboard-write'],
     });
     patientContext(context);
+    contexts.push(context);
     const page = await context.newPage();
     const errors: string[] = [];
     page.on('pageerror', (e) => errors.push(e.message));
