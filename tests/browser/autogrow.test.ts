@@ -1,12 +1,13 @@
 // Auto-growing text boxes under real layout: heights as Chromium lays them out, the grow rule's
 // timing (measured in the same task as the render, so before any paint), re-wrapping when the
 // column changes width, and the observer settling.
-import type { Page } from 'playwright-core';
+import type { BrowserContext, Page } from 'playwright-core';
 import { fileURLToPath } from 'node:url';
-import { describe, expect, it } from 'vitest';
+import { afterAll, describe, expect, it } from 'vitest';
 import type { AutoGrowPage, mountAutoGrowPage } from './fixtures/autoGrowPage';
-import { useBrowser } from './harness';
-import { boxFitsItsText } from './editorPage';
+import { DEFAULT_SETTINGS, SETTINGS_STORAGE_KEY } from '../../web/settings/settings';
+import { patientContext, useBrowser } from './harness';
+import { boxFitsItsText, pickFile } from './editorPage';
 import { importInPage } from './fixtures/pageModules';
 
 const FIXTURE_URL = '/@fs' + fileURLToPath(new URL('./fixtures/autoGrowPage.tsx', import.meta.url));
@@ -27,6 +28,11 @@ interface Measured {
   readonly overflow: string;
   /** Pixels of the box's content (text and padding) that lie outside its visible area. */
   readonly unseen: number;
+}
+
+/** What the page's window heard of errors, from before its first script ran. */
+interface PageErrors {
+  __errors: string[];
 }
 
 type PageWindow = Window & {
@@ -219,5 +225,208 @@ describe('auto-growing text boxes in Chromium', () => {
     });
     expect(writes).toBe(0);
     expect(await page.evaluate(() => (window as unknown as { __errors: string[] }).__errors)).toEqual([]);
+  });
+});
+
+/**
+ * The editor page with every auto-grow flag on: boxes that resize together (a window of another
+ * width, another format, a card loaded) keep the reader where they were, and raise no error.
+ */
+describe('auto-growing boxes in the editor page', () => {
+  const fx = useBrowser();
+  const contexts: BrowserContext[] = [];
+  afterAll(async () => {
+    await Promise.all(contexts.map((c) => c.close().catch(() => undefined)));
+  });
+
+  interface Editor {
+    readonly page: Page;
+    /** The page's uncaught errors, as playwright hears them. */
+    readonly errors: string[];
+  }
+
+  /** The editor in V2 with every box growing and the menu bar pinned, at 1280 × 900. */
+  async function openEditor(): Promise<Editor> {
+    const context = await fx.browser().newContext({
+      viewport: { width: 1280, height: 900 },
+      locale: 'en-US',
+      permissions: ['clipboard-read', 'clipboard-write'],
+    });
+    patientContext(context);
+    contexts.push(context);
+    const page = await context.newPage();
+    const errors: string[] = [];
+    page.on('pageerror', (e) => errors.push(e.message));
+    // Before any of the page's scripts: an error raised while the page starts is heard too.
+    await page.addInitScript(() => {
+      window.addEventListener('error', (e) => (window as unknown as PageErrors).__errors.push(e.message));
+      (window as unknown as PageErrors).__errors = [];
+    });
+    await page.goto(fx.baseUrl() + '/__blank');
+    const autoGrow = Object.fromEntries(Object.keys(DEFAULT_SETTINGS.autoGrow).map((key) => [key, true]));
+    const settings = { ...DEFAULT_SETTINGS, janitorMode: false, allowOtherFormats: true, formatVersion: 'v2', stickyMenuBar: true, autoGrow };
+    await page.evaluate(
+      ([key, value]) => {
+        localStorage.clear();
+        localStorage.setItem(key, value);
+      },
+      [SETTINGS_STORAGE_KEY, JSON.stringify(settings)],
+    );
+    await page.goto(fx.baseUrl() + '/');
+    await page.getByTestId('character-section').waitFor();
+    await page.getByTestId('portrait-loading').waitFor({ state: 'detached' });
+    return { page, errors };
+  }
+
+  /** Every error the page raised: those its window heard and those nobody caught. */
+  async function pageErrors({ page, errors }: Editor): Promise<string[]> {
+    return [...(await page.evaluate(() => (window as unknown as PageErrors).__errors)), ...errors];
+  }
+
+  const lines = (n: number, word = 'line'): string => Array.from({ length: n }, (_, i) => `${word} ${i + 1}`).join('\n');
+
+  /** Pastes the text into the box through the clipboard, as the user does with Ctrl+V. */
+  async function paste(page: Page, testId: string, text: string): Promise<void> {
+    const box = page.getByTestId(testId);
+    await box.click();
+    await page.evaluate((t) => navigator.clipboard.writeText(t), text);
+    await page.keyboard.press('ControlOrMeta+V');
+    await expect.poll(() => box.inputValue()).toBe(text);
+  }
+
+  /** The boxes of the long texts pasted. */
+  const LONG_BOXES = ['character-description', 'first-message-input'] as const;
+
+  /**
+   * Waits until the page is at rest: the long boxes fit their text, and over several frames in a
+   * row neither the scroll position nor the page's height changes.
+   */
+  async function settled(page: Page): Promise<void> {
+    await expect
+      .poll(async () => {
+        const fit = await Promise.all(LONG_BOXES.map((id) => page.getByTestId(id).evaluate(boxFitsItsText)));
+        const still = await page.evaluate(async () => {
+          const state = () => `${scrollY} ${document.documentElement.scrollHeight}`;
+          const first = state();
+          for (let i = 0; i < 5; i += 1) {
+            await new Promise((r) => requestAnimationFrame(r));
+            if (state() !== first) return false;
+          }
+          return true;
+        });
+        return fit.every(Boolean) && still;
+      })
+      .toBe(true);
+  }
+
+  /** How far the reader is from the end of the page, in pixels. */
+  const fromEnd = (page: Page): Promise<number> =>
+    page.evaluate(() => document.documentElement.scrollHeight - scrollY - innerHeight);
+
+  /** Where the first message box's top is, relative to the window's top. */
+  const firstMessageTop = (page: Page): Promise<number> =>
+    page.getByTestId('first-message-input').evaluate((el) => el.getBoundingClientRect().top);
+
+  /** A V2 card file whose description and first message are long, with other words. */
+  const LONG_CARD = JSON.stringify({
+    spec: 'chara_card_v2',
+    spec_version: '2.0',
+    data: { name: 'Long', description: lines(150, 'row'), personality: '', scenario: '', first_mes: lines(150, 'row'), mes_example: '' },
+  });
+
+  /** What resizes the boxes together, and how the test knows it has happened. */
+  const CHANGES: readonly [string, (page: Page) => Promise<void>][] = [
+    [
+      'the window narrows from 1280 to 1000 px',
+      (page) => page.setViewportSize({ width: 1000, height: 900 }),
+    ],
+    [
+      'the format switches to V3',
+      async (page) => {
+        await page.getByRole('button', { name: 'V3', exact: true }).click();
+        await page.getByTestId('character-nickname').waitFor();
+      },
+    ],
+    [
+      'a card is loaded',
+      async (page) => {
+        await pickFile(page, 'long.json', 'application/json', LONG_CARD);
+        await expect.poll(() => page.getByTestId('character-description').inputValue()).toBe(lines(150, 'row'));
+      },
+    ],
+  ];
+
+  /** A page with 150 lines pasted into the description and into the first message. */
+  async function longPage(): Promise<Editor> {
+    const editor = await openEditor();
+    for (const id of LONG_BOXES) await paste(editor.page, id, lines(150));
+    // Out of the box, so the keys scroll the page.
+    await editor.page.evaluate(() => (document.activeElement as HTMLElement | null)?.blur());
+    await settled(editor.page);
+    return editor;
+  }
+
+  // A switch to V3 adds the assets section at the end, so there the end moves away from the reader.
+  it.each(CHANGES.filter(([change]) => !change.includes('V3')))('at the end of the page, the reader stays at the end when %s', async (_change, act) => {
+    const editor = await longPage();
+    const { page } = editor;
+    await page.keyboard.press('End');
+    await expect.poll(() => fromEnd(page)).toBeLessThanOrEqual(1);
+    expect(await page.evaluate(() => scrollY)).toBeGreaterThan(6000);
+
+    await act(page);
+    await settled(page);
+    expect(await fromEnd(page)).toBeLessThanOrEqual(1);
+    expect(await pageErrors(editor)).toEqual([]);
+  });
+
+  it.each(CHANGES)('reading the first message, the reader keeps reading it when %s', async (_change, act) => {
+    const editor = await longPage();
+    const { page } = editor;
+    // Half way down the first message: its top 1,800 px above the window.
+    const top = await firstMessageTop(page);
+    await page.mouse.move(640, 450);
+    await page.mouse.wheel(0, top + 1800);
+    await expect.poll(() => firstMessageTop(page)).toBe(-1800);
+
+    await act(page);
+    await settled(page);
+    expect(Math.abs((await firstMessageTop(page)) + 1800)).toBeLessThanOrEqual(1);
+    expect(await pageErrors(editor)).toEqual([]);
+  });
+
+  it('opening an imported lorebook and scrolling through it grows every entry and raises no error', async () => {
+    const editor = await openEditor();
+    const { page } = editor;
+    const entries = Array.from({ length: 40 }, (_, i) => ({
+      id: i + 1,
+      keys: [`key ${i}`],
+      content: lines(3 + (i % 9), `entry ${i} line`),
+      enabled: true,
+      insertion_order: i,
+    }));
+    const card = {
+      spec: 'chara_card_v2',
+      spec_version: '2.0',
+      data: { name: 'Book', description: '', personality: '', scenario: '', first_mes: '', mes_example: '', character_book: { entries } },
+    };
+    await pickFile(page, 'book.json', 'application/json', JSON.stringify(card));
+    await expect.poll(() => page.getByTestId('lorebook-count').textContent()).toContain('40');
+    await page.getByTestId('lorebook-header').click();
+    const boxes = page.getByTestId('entry-content');
+    await boxes.nth(39).waitFor({ state: 'attached' });
+    await expect.poll(() => boxes.nth(0).evaluate(boxFitsItsText)).toBe(true);
+
+    // Down through the list by the wheel, each entry drawn as it comes near.
+    await page.mouse.move(900, 450);
+    for (let i = 0; i < 30 && (await fromEnd(page)) > 1; i += 1) {
+      await page.mouse.wheel(0, 800);
+      await page.evaluate(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))));
+    }
+    for (const i of [1, 20, 39]) {
+      await boxes.nth(i).scrollIntoViewIfNeeded();
+      await expect.poll(() => boxes.nth(i).evaluate(boxFitsItsText), { message: `entry ${i}` }).toBe(true);
+    }
+    expect(await pageErrors(editor)).toEqual([]);
   });
 });

@@ -58,16 +58,39 @@ export function growToContent(box: HTMLTextAreaElement, rows: number): void {
  * `growToContent` for many boxes at once, with the same result for each. All reads come before
  * all writes of each step, so the page is laid out once for the whole list rather than once per
  * box (a layout of a page with n boxes costs about n, so box by box costs about n²).
+ *
+ * While the boxes are measured at their natural height, each one's wrapper keeps the height the
+ * box had, so nothing around them moves for the measurement. Otherwise the page would shrink by
+ * all their heights at once, and the browser would clamp a reader scrolled far down to the
+ * shorter page and not give the place back when the boxes take their height again.
  */
 export function growAllToContent(boxes: Iterable<readonly [HTMLTextAreaElement, number]>): void {
   const list = [...boxes];
   const minimums = list.map(([box, rows]) => minimumGrowHeight(getComputedStyle(box), rows));
+  const held = list.map(([box]) => holdPlace(box));
   for (const [box] of list) box.style.height = 'auto';
   const heights = list.map(([box]) => box.scrollHeight);
   list.forEach(([box], i) => {
     box.style.height = `${Math.max(heights[i]!, minimums[i]!)}px`;
     box.style.overflowY = 'hidden';
   });
+  for (const release of held) release?.();
+}
+
+/**
+ * Keeps the element around the box at the box's present height (its explicit height: a box
+ * without one is at its natural height already) until the returned function is called. Reads no
+ * layout.
+ */
+function holdPlace(box: HTMLTextAreaElement): (() => void) | undefined {
+  const wrapper = box.parentElement;
+  const height = box.style.height;
+  if (wrapper === null || height === '' || height === 'auto') return undefined;
+  const before = wrapper.style.minHeight;
+  wrapper.style.minHeight = height;
+  return () => {
+    wrapper.style.minHeight = before;
+  };
 }
 
 /** Boxes waiting to grow, with their row counts: sized together when the draw is done. */
@@ -95,7 +118,7 @@ export function cancelGrowth(box: HTMLTextAreaElement): void {
  * Sizes every box waiting to grow, together. A box the browser is not drawing (off screen in a
  * list whose items skip their rendering there, or in a hidden section) is not measured now, which
  * would make the browser lay it out just for that, one box at a time: its size observer reports
- * it afresh when it is drawn, and it grows then, before that frame is painted.
+ * it afresh when it is drawn, and it grows in the frame after.
  */
 export function flushGrowth(): void {
   flushQueued = false;
@@ -141,36 +164,36 @@ interface Watched {
 const watched = new Map<Element, Watched>();
 const watchedWrapper = new Map<HTMLTextAreaElement, Element>();
 let sizeObserver: ResizeObserver | undefined;
-let resumeFrame = 0;
-const resting = new Set<Element>();
+let frameQueued = false;
 
 /**
- * One size observer for every growing box, so that the boxes it reports in one pass (all of them
- * when a long list first appears) are sized together. A wrapper whose width changed re-wraps its
- * text: its box grows again. Height-only reports come from the growth itself and are skipped;
- * the wrappers just sized are unobserved for a frame, so their new height does not count as an
- * undelivered notification of the same pass.
+ * One size observer for every growing box. A wrapper whose width changed re-wraps its text, and a
+ * wrapper watched anew (its box now drawn) has not been measured: its box grows again, in the next
+ * animation frame, together with every box reported before that frame. Nothing is laid out anew
+ * inside the report itself: a box growing there moves what follows it, which can bring other
+ * boxes of a list into the drawn part of the page within the same pass; the browser then cannot
+ * deliver their reports and raises an error on the page. Height-only reports come from the
+ * growth itself and are skipped, so the observer settles.
  */
 function observer(): ResizeObserver {
   sizeObserver ??= new ResizeObserver((entries) => {
-    const grow: [HTMLTextAreaElement, number][] = [];
+    let grow = false;
     for (const entry of entries) {
       const watch = watched.get(entry.target);
       if (!watch) continue;
       const width = entry.contentRect.width;
       if (width === watch.lastWidth) continue;
       watch.lastWidth = width;
-      grow.push([watch.box, watch.rows]);
-      sizeObserver!.unobserve(entry.target);
-      resting.add(entry.target);
+      pending.set(watch.box, watch.rows);
+      grow = true;
     }
-    if (grow.length === 0) return;
-    growAllToContent(grow);
-    cancelAnimationFrame(resumeFrame);
-    resumeFrame = requestAnimationFrame(() => {
-      for (const wrapper of resting) if (watched.has(wrapper)) sizeObserver!.observe(wrapper);
-      resting.clear();
-    });
+    if (grow && !frameQueued) {
+      frameQueued = true;
+      requestAnimationFrame(() => {
+        frameQueued = false;
+        flushGrowth();
+      });
+    }
   });
   return sizeObserver;
 }
@@ -187,7 +210,6 @@ export function watchWidth(wrapper: Element, box: HTMLTextAreaElement, rows: num
   return () => {
     watched.delete(wrapper);
     watchedWrapper.delete(box);
-    resting.delete(wrapper);
     sizeObserver?.unobserve(wrapper);
   };
 }
@@ -197,7 +219,6 @@ function rewatch(wrapper: Element): void {
   const watch = watched.get(wrapper);
   if (!watch || !sizeObserver) return;
   watch.lastWidth = null;
-  resting.delete(wrapper);
   sizeObserver.unobserve(wrapper);
   sizeObserver.observe(wrapper);
 }
