@@ -127,9 +127,8 @@ void run_in_background(std::function<void()> work, std::function<void()> done);
 // Runs `work` on the main thread every `seconds` while the event loop runs.
 void repeat_on_main(unsigned seconds, std::function<void()> work);
 
-// The user's Downloads folder (empty when the system knows none) and data folder.
+// The user's Downloads folder (empty when the system knows none).
 std::string downloads_dir();
-std::string user_data_dir();
 
 // Opens an address with the desktop's default handler, without waiting for it.
 void open_with_default_handler(const std::string& uri);

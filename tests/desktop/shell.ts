@@ -202,9 +202,14 @@ export function writing(folder: string): boolean {
 // The page processes (WebKitWebProcess, inside its sandbox or not) of the test shell that runs on
 // `dataDir`.
 export async function webProcessesOf(dataDir: string): Promise<number[]> {
-  const { rows, shells: all } = await processes();
-  const shells = all.filter((row) => row.args.includes(`--data-dir=${dataDir}`));
-  const below = new Set(shells.map((row) => row.pid));
+  const { shells } = await processes();
+  return webProcessesBelow(shells.filter((row) => row.args.includes(`--data-dir=${dataDir}`)).map((row) => row.pid));
+}
+
+// The page processes started, directly or not, by the processes `pids`.
+export async function webProcessesBelow(pids: readonly number[]): Promise<number[]> {
+  const { rows } = await processes();
+  const below = new Set(pids);
   for (let grew = true; grew; ) {
     grew = false;
     for (const row of rows) {
