@@ -387,7 +387,10 @@ void keep_running_past_file_size_limits() {
 
 }  // namespace
 
-void run_shell() { run(LaunchSwitches{}); }
+void run_shell() {
+  const LaunchSwitches switches;
+  run(switches);
+}
 
 #if QUORVEL_TEST_SEAMS
 void run_shell(const ShellTestOptions& options) {
@@ -398,6 +401,7 @@ void run_shell(const ShellTestOptions& options) {
   switches.seams.report_load = options.report_load;
   if (options.body_memory) switches.seams.body_memory = *options.body_memory;
   switches.seams.fail_body_thread = options.fail_body_thread;
+  switches.seams.page_script = options.page_script;
   switches.fail_thread = options.fail_thread;
   switches.dialog_answers = options.dialog_answers;
   if (options.system_temp) switches.system_temp = *options.system_temp;

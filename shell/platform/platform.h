@@ -84,6 +84,9 @@ struct TestSeams {
   // had, as when the process is short of memory.
   std::size_t body_memory = std::numeric_limits<std::size_t>::max();
   bool fail_body_thread = false;  // no thread can be had to read a request body
+  // A script run in the page once, when it has first loaded: the page then acts on its own, as
+  // a user's page does, with no automation session driving it.
+  std::string page_script;
 };
 
 // Opaque handle to a toolkit window, for services that show native dialogs.

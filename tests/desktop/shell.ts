@@ -23,6 +23,15 @@ const sleep = (ms: number): Promise<void> => new Promise((r) => setTimeout(r, ms
  */
 export const WAIT_LIMIT_MS = 110_000;
 
+// Waits until `condition` holds, checking it every 50 ms; reports what it waited for.
+export async function waitUntil(what: string, condition: () => boolean, timeoutMs = WAIT_LIMIT_MS): Promise<void> {
+  const end = Date.now() + timeoutMs;
+  while (!condition()) {
+    if (Date.now() > end) throw new Error(`timed out waiting for ${what}`);
+    await sleep(50);
+  }
+}
+
 export function tempDir(prefix: string): string {
   return mkdtempSync(join(tmpdir(), `quorvel-${prefix}-`));
 }
