@@ -1,6 +1,7 @@
 #include "run_shell.h"
 
 #include <pthread.h>
+#include <signal.h>
 
 #include <chrono>
 #include <cstdint>
@@ -183,7 +184,20 @@ void save_download(NativeServices& native, const FileScope& scope, const Notify&
       });
 }
 
+// Past a file size limit (RLIMIT_FSIZE) the system sends SIGXFSZ, which ends the process unless
+// it is caught: caught, the write fails with EFBIG instead, and the call is answered with that
+// error (an append is cut back to its old length, a replaced file stays whole). A handler rather
+// than ignoring the signal, so the processes the engine starts keep the default.
+void keep_running_past_file_size_limits() {
+  struct ::sigaction action {};
+  action.sa_handler = [](int) {};
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_RESTART;
+  ::sigaction(SIGXFSZ, &action, nullptr);
+}
+
 [[noreturn]] void run(const LaunchSwitches& switches) {
+  keep_running_past_file_size_limits();
   // 1. The builder: this run's bridge key and the start-up scripts that carry it.
   std::string key;
   try {
@@ -204,9 +218,19 @@ void save_download(NativeServices& native, const FileScope& scope, const Notify&
   //    into that scope before the page can send its first command.
   //    The application's data folder holds the grants file and the web view's data (the page's
   //    local storage); a folder that cannot be written is reported once the window is up.
+  // The engine's sandbox lends the page's processes entries below the user's home, cache,
+  // configuration, data and runtime folders (sound, fonts, themes, the display's key), and cannot
+  // start at all when one of those folders is a file or lies below one. Each is checked before
+  // anything reads it (the toolkit keeps the first answer for the life of the process).
+  const Environment environment = [](std::string_view name) {
+    const char* value = std::getenv(std::string(name).c_str());
+    return value != nullptr ? std::optional<std::string>(value) : std::nullopt;
+  };
+  const std::filesystem::path account = account_home();
+  const std::vector<SetAside> set_aside = folders_to_set_aside(environment, account);
   FileScope scope;
-  const std::filesystem::path data_dir = std::filesystem::path(platform::user_data_dir()) / context.config.identifier;
-  std::vector<std::string> start_notices;
+  const std::filesystem::path data_dir = user_data_home(environment, account) / context.config.identifier;
+  std::vector<std::string> notice_parts;
   const std::optional<std::string> data_problem = data_folder_problem(data_dir);
   PersistedScope persisted(scope, grants_file_path(data_dir));
   try {
@@ -221,15 +245,30 @@ void save_download(NativeServices& native, const FileScope& scope, const Notify&
   host_config.app_id = context.config.identifier;
   host_config.app_name = context.config.product_name;
   host_config.version = context.config.version;
-  // The engine's sandbox lends the page's processes folders below the user's data folder (their
-  // fonts, for one) and runtime folder, and cannot start at all when one of those is a file. A
-  // runtime folder like that is set aside for this run: the engine then uses its own fallback.
-  const auto environment = [](const char* name) {
-    const char* value = std::getenv(name);
-    return value != nullptr ? std::optional<std::string>(value) : std::nullopt;
-  };
+  // Private folders are made in the first of these places that allows it (read before any
+  // variable changes below).
   const std::optional<std::string> runtime_place = environment("XDG_RUNTIME_DIR");
-  if (runtime_place && !runtime_place->empty() && !sandbox_may_look_below(*runtime_place)) unsetenv("XDG_RUNTIME_DIR");
+  const auto places = private_folder_places(environment("TMPDIR"), runtime_place, switches.system_temp);
+  // A folder the sandbox cannot look below is set aside for this run: a runtime folder is unset
+  // (the engine then uses its own fallback, the cache folder); the home, cache and configuration
+  // folders are replaced by a private folder, removed at the end, or where none can be made by a
+  // name at which nothing is. What they hold stays as it is; the user is told when settings or
+  // data of theirs are not used.
+  std::vector<std::filesystem::path> private_folders;
+  for (const SetAside& aside : set_aside) {
+    if (aside.folder == UserFolder::Runtime) {
+      unsetenv(aside.variable.c_str());
+      continue;
+    }
+    std::optional<std::filesystem::path> stand_in =
+        make_private_data_folder(places, stand_in_stem(aside.folder, false));
+    if (stand_in)
+      private_folders.push_back(*stand_in);
+    else
+      stand_in = absent_data_home(places, stand_in_stem(aside.folder, true));
+    if (stand_in) setenv(aside.variable.c_str(), stand_in->c_str(), 1);
+    if (auto notice = set_aside_notice(aside)) notice_parts.push_back(std::move(*notice));
+  }
   // Without a usable data folder the web view keeps the page's data in a private folder for this
   // run, removed at the end; what the data folder holds stays as it is. The private folder stands
   // in for the user's data folder, for the engine and every process it starts (nothing has read
@@ -237,16 +276,21 @@ void save_download(NativeServices& native, const FileScope& scope, const Notify&
   // data folder is replaced by a name at which nothing is, so the sandbox still starts.
   std::optional<std::filesystem::path> private_data;
   if (data_problem) {
-    const std::optional<std::string> tmpdir = environment("TMPDIR");
-    const auto places = private_folder_places(tmpdir, runtime_place, switches.system_temp);
     private_data = make_private_data_folder(places);
     if (private_data)
       setenv("XDG_DATA_HOME", private_data->c_str(), 1);
     else if (const auto absent = absent_data_home(places))
       setenv("XDG_DATA_HOME", absent->c_str(), 1);
-    start_notices.push_back(data_folder_notice(data_dir, *data_problem, !private_data));
+    notice_parts.push_back(data_folder_notice(data_dir, *data_problem, !private_data));
   }
   host_config.data_dir = data_problem ? (private_data ? private_data->string() : std::string()) : data_dir.string();
+  // Everything the user is told at start-up comes in one box.
+  std::vector<std::string> start_notices;
+  if (!notice_parts.empty()) {
+    std::string notice;
+    for (const auto& part : notice_parts) notice += (notice.empty() ? "" : "\n\n") + part;
+    start_notices.push_back(std::move(notice));
+  }
   host_config.start_notices = std::move(start_notices);
   host_config.window.label = window.label;
   host_config.window.title = window.title;
@@ -332,9 +376,10 @@ void save_download(NativeServices& native, const FileScope& scope, const Notify&
   // 6. The event loop, until the window is closed; then the writes still running may finish.
   const int exit_code = host.run();
   pending_writes().finish(kPendingWritesLimit);
-  if (private_data) {
+  if (private_data) private_folders.push_back(*private_data);
+  for (const auto& folder : private_folders) {
     std::error_code ignored;
-    std::filesystem::remove_all(*private_data, ignored);
+    std::filesystem::remove_all(folder, ignored);
   }
   std::fflush(stdout);
   std::exit(exit_code);
@@ -342,7 +387,10 @@ void save_download(NativeServices& native, const FileScope& scope, const Notify&
 
 }  // namespace
 
-void run_shell() { run(LaunchSwitches{}); }
+void run_shell() {
+  const LaunchSwitches switches;
+  run(switches);
+}
 
 #if QUORVEL_TEST_SEAMS
 void run_shell(const ShellTestOptions& options) {
@@ -353,6 +401,7 @@ void run_shell(const ShellTestOptions& options) {
   switches.seams.report_load = options.report_load;
   if (options.body_memory) switches.seams.body_memory = *options.body_memory;
   switches.seams.fail_body_thread = options.fail_body_thread;
+  switches.seams.page_script = options.page_script;
   switches.fail_thread = options.fail_thread;
   switches.dialog_answers = options.dialog_answers;
   if (options.system_temp) switches.system_temp = *options.system_temp;

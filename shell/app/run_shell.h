@@ -21,6 +21,7 @@ struct ShellTestOptions {
   bool fail_thread = false;                 // make creating the start-up thread fail
   std::optional<std::size_t> body_memory;   // memory for one request body, beyond which it runs out
   bool fail_body_thread = false;            // no thread can be had to read a request body
+  std::string page_script;                  // run in the page once it has first loaded
   std::vector<std::string> dialog_answers;  // pre-answers for native dialogs, in order
   std::string event_log;                    // a file: notices shown and addresses opened are recorded there, and
                                             // addresses are then not handed to the desktop

@@ -14,6 +14,8 @@
 //   --body-memory=BYTES     memory the shell may take for one request body: reading a larger one
 //                           runs out of memory there
 //   --fail-body-thread      no thread can be had to read a request body
+//   --page-script=JS        run JS in the page once, when it has first loaded (the page then
+//                           acts on its own, with no WebDriver session driving the window)
 //   --event-log=FILE        append "notice<TAB>text" for every message the shell shows the user,
 //                           "open<TAB>address" for every link it would hand to the desktop's
 //                           browser (which it then does not do), and "check<TAB>ok" or
@@ -68,6 +70,8 @@ int main(int argc, char** argv) {
       options.fail_context = value;
     } else if (take(arg, "--data-dir", value)) {
       use_data_dir(value);
+    } else if (take(arg, "--page-script", value)) {
+      options.page_script = value;
     } else if (take(arg, "--event-log", value)) {
       options.event_log = value;
     } else if (take(arg, "--system-temp", value)) {

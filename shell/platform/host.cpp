@@ -385,7 +385,13 @@ void Host::Impl::on_download_finished(WebKitDownload* download, gpointer self) n
 #if QUORVEL_TEST_SEAMS
 void Host::Impl::on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer self) noexcept {
   auto* impl = static_cast<Impl*>(self);
-  if (event != WEBKIT_LOAD_FINISHED || !impl->seams.report_load) return;
+  if (event != WEBKIT_LOAD_FINISHED) return;
+  if (!impl->seams.page_script.empty()) {
+    webkit_web_view_evaluate_javascript(impl->view.get(), impl->seams.page_script.c_str(), -1, nullptr, nullptr,
+                                        nullptr, nullptr, nullptr);
+    impl->seams.page_script.clear();
+  }
+  if (!impl->seams.report_load) return;
   const auto now = std::chrono::system_clock::now().time_since_epoch();
   const double ms = std::chrono::duration<double, std::milli>(now).count();
   std::fprintf(stdout, "quorvel-load-finished %.3f\n", ms);

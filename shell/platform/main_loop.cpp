@@ -83,14 +83,6 @@ std::string downloads_dir() {
   return dir != nullptr ? dir : "";
 }
 
-std::string user_data_dir() {
-  // Read afresh, as GLib would at its first call: GLib keeps its first answer for the process's life.
-  const char* set = g_getenv("XDG_DATA_HOME");
-  if (set != nullptr && g_path_is_absolute(set)) return set;
-  GCharPtr fallback(g_build_filename(g_get_home_dir(), ".local", "share", nullptr));
-  return fallback.get();
-}
-
 void open_with_default_handler(const std::string& uri) {
   // No handler, or one that fails, leaves nothing to do: the page stays as it is.
   g_app_info_launch_default_for_uri_async(uri.c_str(), nullptr, nullptr, nullptr, nullptr);

@@ -84,6 +84,9 @@ struct TestSeams {
   // had, as when the process is short of memory.
   std::size_t body_memory = std::numeric_limits<std::size_t>::max();
   bool fail_body_thread = false;  // no thread can be had to read a request body
+  // A script run in the page once, when it has first loaded: the page then acts on its own, as
+  // a user's page does, with no automation session driving it.
+  std::string page_script;
 };
 
 // Opaque handle to a toolkit window, for services that show native dialogs.
@@ -127,9 +130,8 @@ void run_in_background(std::function<void()> work, std::function<void()> done);
 // Runs `work` on the main thread every `seconds` while the event loop runs.
 void repeat_on_main(unsigned seconds, std::function<void()> work);
 
-// The user's Downloads folder (empty when the system knows none) and data folder.
+// The user's Downloads folder (empty when the system knows none).
 std::string downloads_dir();
-std::string user_data_dir();
 
 // Opens an address with the desktop's default handler, without waiting for it.
 void open_with_default_handler(const std::string& uri);

@@ -1,6 +1,7 @@
 #include "shell_files.h"
 
 #include <fcntl.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -50,30 +51,33 @@ std::vector<fs::path> private_folder_places(std::optional<std::string_view> tmpd
   return places;
 }
 
-std::optional<fs::path> make_private_data_folder(const std::vector<fs::path>& places) {
+std::optional<fs::path> make_private_data_folder(const std::vector<fs::path>& places, std::string_view stem) {
   for (const auto& place : places) {
-    std::string name = (place / "quorvel-data-XXXXXX").string();
+    std::string name = (place / (std::string(stem) + "-XXXXXX")).string();
     if (::mkdtemp(name.data()) != nullptr) return fs::path(name);
   }
   return std::nullopt;
 }
 
-bool sandbox_may_look_below(const fs::path& folder) {
+std::optional<std::string> sandbox_look_problem(const fs::path& folder) {
   // The sandbox opens each entry it lends by its name, and gives up on any failure but a
   // missing entry.
   const int fd = open_at(AT_FDCWD, (folder / ".quorvel-look").string(), O_PATH | O_NOFOLLOW | O_CLOEXEC, 0);
   if (fd >= 0) {
     ::close(fd);
-    return true;
+    return std::nullopt;
   }
-  return errno == ENOENT;
+  if (errno == ENOENT) return std::nullopt;
+  return os_error_text(errno);
 }
 
-std::optional<fs::path> absent_data_home(const std::vector<fs::path>& places) {
+bool sandbox_may_look_below(const fs::path& folder) { return !sandbox_look_problem(folder); }
+
+std::optional<fs::path> absent_data_home(const std::vector<fs::path>& places, std::string_view stem) {
   std::vector<fs::path> bases = places;
   bases.emplace_back("/");
   for (const auto& base : bases) {
-    const fs::path home = base / ("quorvel-nothing-kept-" + std::to_string(::getpid()));
+    const fs::path home = base / (std::string(stem) + "-" + std::to_string(::getpid()));
     struct ::stat entry {};
     if (::lstat(home.c_str(), &entry) != 0 && errno == ENOENT && sandbox_may_look_below(home)) return home;
   }
@@ -91,6 +95,83 @@ std::string data_folder_notice(const fs::path& folder, std::string_view problem,
          "The editor opens, but the auto-saved card, the settings and the saved-cards library will not be "
          "kept after it closes. What Quorvel kept there earlier is left untouched on the disk. Make the folder "
          "writable and start Quorvel again.";
+}
+
+fs::path user_home(const Environment& environment, const fs::path& account_home) {
+  if (auto home = environment("HOME")) return fs::path(*home);
+  return account_home;
+}
+
+fs::path account_home() {
+  std::vector<char> buffer(16384);
+  struct ::passwd entry {};
+  struct ::passwd* found = nullptr;
+  if (::getpwuid_r(::getuid(), &entry, buffer.data(), buffer.size(), &found) != 0 || found == nullptr ||
+      found->pw_dir == nullptr)
+    return {};
+  return fs::path(found->pw_dir);
+}
+
+fs::path user_data_home(const Environment& environment, const fs::path& account_home) {
+  const auto set = environment("XDG_DATA_HOME");
+  if (set && !set->empty() && set->front() == '/') return fs::path(*set);
+  return user_home(environment, account_home) / ".local" / "share";
+}
+
+std::vector<SetAside> folders_to_set_aside(const Environment& environment, const fs::path& account_home,
+                                           const std::function<std::optional<std::string>(const fs::path&)>& look) {
+  std::vector<SetAside> aside;
+  const fs::path home = user_home(environment, account_home);
+  const auto home_problem = look(home);
+  if (home_problem) aside.push_back({UserFolder::Home, "HOME", home, *home_problem});
+  // As the toolkit reads them: a variable that is set and not empty names the folder, else it
+  // follows the home.
+  const struct {
+    UserFolder folder;
+    const char* variable;
+    const char* below_home;
+  } followers[] = {{UserFolder::Cache, "XDG_CACHE_HOME", ".cache"}, {UserFolder::Config, "XDG_CONFIG_HOME", ".config"}};
+  for (const auto& f : followers) {
+    const auto set = environment(f.variable);
+    if (set && !set->empty()) {
+      if (auto problem = look(*set)) aside.push_back({f.folder, f.variable, fs::path(*set), *problem});
+    } else if (!home_problem) {
+      if (auto problem = look(home / f.below_home))
+        aside.push_back({f.folder, f.variable, home / f.below_home, *problem});
+    }
+  }
+  const auto runtime = environment("XDG_RUNTIME_DIR");
+  if (runtime && !runtime->empty())
+    if (auto problem = look(*runtime))
+      aside.push_back({UserFolder::Runtime, "XDG_RUNTIME_DIR", fs::path(*runtime), *problem});
+  return aside;
+}
+
+std::string stand_in_stem(UserFolder folder, bool absent) {
+  const char* name = folder == UserFolder::Home     ? "home"
+                     : folder == UserFolder::Cache  ? "cache"
+                     : folder == UserFolder::Config ? "config"
+                                                    : "runtime";
+  return std::string(absent ? "quorvel-no-" : "quorvel-") + name;
+}
+
+std::optional<std::string> set_aside_notice(const SetAside& aside) {
+  const std::string named = aside.path.string() + "\n(" + aside.problem + ")\n\n";
+  switch (aside.folder) {
+    case UserFolder::Home:
+      return "Quorvel cannot use this home folder:\n" + named +
+             "For this run the editor uses a private folder in its place, removed when it closes: the desktop "
+             "settings kept in the home folder are not read, and nothing is kept there. Nothing in it is changed. "
+             "Make it a folder and start Quorvel again.";
+    case UserFolder::Config:
+      return "Quorvel cannot read the settings folder:\n" + named +
+             "For this run the editor uses the desktop's default settings (the look of its dialogs and where the "
+             "Downloads folder is) and changes nothing there. Make it a folder and start Quorvel again.";
+    case UserFolder::Cache:
+    case UserFolder::Runtime:
+      break;
+  }
+  return std::nullopt;
 }
 
 std::string download_file_name(std::string_view suggested) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <map>
 #include <sstream>
 
 #include "answer_once.h"
@@ -148,6 +149,102 @@ TEST(DataFolder, TheNoticeSaysWhenNothingWillBeKept) {
   }
   EXPECT_EQ(on_disk.find("nothing will be kept"), std::string::npos);
   EXPECT_NE(in_memory.find("keeps its data in memory only: nothing will be kept"), std::string::npos);
+}
+
+// The user's folders as the engine's sandbox finds them, decided from the environment alone: the
+// file system is stood in for by the set of names that lie below a file.
+TEST(UserFolders, ThoseTheSandboxCannotLookBelowAreSetAsideHomeFirst) {
+  using Vars = std::map<std::string, std::string, std::less<>>;
+  struct Case {
+    const char* name;
+    Vars vars;
+    std::vector<std::string> files;  // folders that are files (or lie below one)
+    std::vector<std::pair<UserFolder, std::string>> expected;
+  };
+  const Vars xdg = {{"HOME", "/home/u"}, {"XDG_CACHE_HOME", "/c"}, {"XDG_CONFIG_HOME", "/k"}};
+  const std::vector<Case> cases = {
+      {"all usable", {{"HOME", "/home/u"}}, {}, {}},
+      {"~/.cache a file", {{"HOME", "/home/u"}}, {"/home/u/.cache"}, {{UserFolder::Cache, "/home/u/.cache"}}},
+      {"~/.config a file", {{"HOME", "/home/u"}}, {"/home/u/.config"}, {{UserFolder::Config, "/home/u/.config"}}},
+      {"an empty XDG_CACHE_HOME follows the home",
+       {{"HOME", "/home/u"}, {"XDG_CACHE_HOME", ""}},
+       {"/home/u/.cache"},
+       {{UserFolder::Cache, "/home/u/.cache"}}},
+      {"XDG_CACHE_HOME a file", xdg, {"/c"}, {{UserFolder::Cache, "/c"}}},
+      {"XDG_CONFIG_HOME a file", xdg, {"/k"}, {{UserFolder::Config, "/k"}}},
+      {"XDG_CACHE_HOME set: ~/.cache does not count", xdg, {"/home/u/.cache", "/home/u/.config"}, {}},
+      {"HOME a file: the folders that follow it move along",
+       {{"HOME", "/home/u"}},
+       {"/home/u", "/home/u/.cache", "/home/u/.config"},
+       {{UserFolder::Home, "/home/u"}}},
+      {"HOME a file, the folders named elsewhere usable", xdg, {"/home/u"}, {{UserFolder::Home, "/home/u"}}},
+      {"everything at once",
+       xdg,
+       {"/home/u", "/c", "/k"},
+       {{UserFolder::Home, "/home/u"}, {UserFolder::Cache, "/c"}, {UserFolder::Config, "/k"}}},
+      {"HOME unset: the account's home", {}, {"/account"}, {{UserFolder::Home, "/account"}}},
+      {"a runtime folder only when it is named",
+       {{"HOME", "/home/u"}, {"XDG_RUNTIME_DIR", "/run/user/0"}},
+       {"/run/user/0"},
+       {{UserFolder::Runtime, "/run/user/0"}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Environment environment = [&](std::string_view name) -> std::optional<std::string> {
+      const auto found = c.vars.find(name);
+      return found == c.vars.end() ? std::nullopt : std::optional<std::string>(found->second);
+    };
+    const auto look = [&](const fs::path& folder) -> std::optional<std::string> {
+      for (const auto& file : c.files)
+        if (folder == file) return "Not a directory (os error 20)";
+      return std::nullopt;
+    };
+    std::vector<std::pair<UserFolder, std::string>> got;
+    for (const auto& aside : folders_to_set_aside(environment, "/account", look)) {
+      got.emplace_back(aside.folder, aside.path.string());
+      EXPECT_EQ(aside.problem, "Not a directory (os error 20)");
+    }
+    EXPECT_EQ(got, c.expected);
+  }
+}
+
+TEST(UserFolders, ReadFromTheRealFileSystem) {
+  test::TempDir dir;
+  write_text(dir.path() / "home", "in the way");
+  const Environment environment = [&](std::string_view name) -> std::optional<std::string> {
+    if (name == "HOME") return (dir.path() / "home").string();
+    if (name == "XDG_CONFIG_HOME") return (dir.path() / "config").string();
+    return std::nullopt;
+  };
+  const auto aside = folders_to_set_aside(environment, "/");
+  ASSERT_EQ(aside.size(), 1U);
+  EXPECT_EQ(aside[0], (SetAside{UserFolder::Home, "HOME", dir.path() / "home", "Not a directory (os error 20)"}));
+  // The data folder follows the home unless XDG_DATA_HOME names one by an absolute path.
+  EXPECT_EQ(user_data_home(environment, "/"), dir.path() / "home" / ".local" / "share");
+  const Environment data_set = [](std::string_view name) -> std::optional<std::string> {
+    if (name == "XDG_DATA_HOME") return "/d";
+    return std::nullopt;
+  };
+  EXPECT_EQ(user_data_home(data_set, "/account"), fs::path("/d"));
+  EXPECT_EQ(user_home(data_set, "/account"), fs::path("/account"));
+}
+
+TEST(UserFolders, TheUserIsToldWhenSettingsOrDataAreNotUsed) {
+  const auto aside = [](UserFolder folder, const char* path) {
+    return SetAside{folder, "", path, "Not a directory (os error 20)"};
+  };
+  const auto home = set_aside_notice(aside(UserFolder::Home, "/home/u"));
+  const auto config = set_aside_notice(aside(UserFolder::Config, "/home/u/.config"));
+  ASSERT_TRUE(home && config);
+  EXPECT_NE(home->find("/home/u\n(Not a directory (os error 20))"), std::string::npos);
+  EXPECT_NE(home->find("nothing is kept there"), std::string::npos);
+  EXPECT_NE(config->find("/home/u/.config\n(Not a directory (os error 20))"), std::string::npos);
+  EXPECT_NE(config->find("default settings"), std::string::npos);
+  // The cache and runtime folders hold nothing of the user's.
+  EXPECT_EQ(set_aside_notice(aside(UserFolder::Cache, "/home/u/.cache")), std::nullopt);
+  EXPECT_EQ(set_aside_notice(aside(UserFolder::Runtime, "/run/user/0")), std::nullopt);
+  EXPECT_EQ(stand_in_stem(UserFolder::Cache, false), "quorvel-cache");
+  EXPECT_EQ(stand_in_stem(UserFolder::Home, true), "quorvel-no-home");
 }
 
 TEST(DownloadFileName, KeepsOneHarmlessName) {

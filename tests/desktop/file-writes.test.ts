@@ -15,7 +15,9 @@ import {
   symlinkSync,
   writeFileSync,
 } from 'node:fs';
+import { execFile } from 'node:child_process';
 import { join } from 'node:path';
+import { promisify } from 'node:util';
 import { describe, expect, it } from 'vitest';
 
 import {
@@ -36,6 +38,7 @@ import { rejection, useShellSessions } from './session';
 import type { Session } from './webdriver';
 
 const { open } = useShellSessions();
+const run = promisify(execFile);
 const PRODUCT_NAME = 'QuorvelEditor';
 
 const sleep = (ms: number): Promise<void> => new Promise((r) => setTimeout(r, ms));
@@ -205,6 +208,44 @@ describe('replacing a file', () => {
       await until(() => !running(shell!), 'the shell has ended');
       expect(readdirSync(out)).toEqual(['Card.png']);
       expect(readFileSync(target, 'utf8')).toBe('the old card');
+    } finally {
+      await session.end();
+    }
+  });
+});
+
+describe('a file size limit', () => {
+  // Past the limit the system refuses the write (EFBIG) instead of ending the shell: the call gets
+  // the usual error, an append is cut back to the file's old length, and a replaced file stays whole.
+  it('fails an append and a replace past it with an error, leaving both files as they were', async () => {
+    const dataDir = tempDir('size-limit');
+    const out = join(tempDir('size-limit-out'), 'out');
+    mkdirSync(out);
+    const session = await open(dataDir, [out]);
+    try {
+      expect(await session.run(`return await window.__QUORVEL_BRIDGE__.invoke('plugin:dialog|open',
+        { options: { directory: true, multiple: false } });`)).toBe(out);
+      const appended = join(out, 'appended.bin');
+      const replaced = join(out, 'replaced.bin');
+      expect(await writeFilled(session, appended, 100_000, 65)).toBeNull();
+      expect(await writeFilled(session, replaced, 100_000, 66)).toBeNull();
+      const [shell] = await shellProcessesOf(dataDir);
+      expect(shell).toBeDefined();
+      await run('prlimit', ['--pid', String(shell), '--fsize=150000:']);
+      const tooLarge = (path: string): string =>
+        `failed to write bytes to file at path: ${path} with error: File too large (os error 27)`;
+      // 50 kB of it would fit: the system takes those, then refuses the rest.
+      expect(await rejection(writeFilled(session, appended, 100_000, 67, '{"append":true}'))).toBe(tooLarge(appended));
+      expect(wholeFile(appended, 100_000, 65)).toBe(true);
+      expect(await rejection(writeFilled(session, replaced, 200_000, 68))).toBe(tooLarge(replaced));
+      expect(wholeFile(replaced, 100_000, 66)).toBe(true);
+      expect(temporaries(out)).toEqual([]);
+      // The shell carries on: a write within the limit goes through, and past it once it is lifted.
+      expect(await writeFilled(session, join(out, 'small.bin'), 1000, 69)).toBeNull();
+      await run('prlimit', ['--pid', String(shell), '--fsize=unlimited:']);
+      expect(await writeFilled(session, appended, 100_000, 67, '{"append":true}')).toBeNull();
+      expect(statSync(appended).size).toBe(200_000);
+      expect(await shellProcessesOf(dataDir)).toEqual([shell]);
     } finally {
       await session.end();
     }

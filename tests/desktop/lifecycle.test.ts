@@ -35,9 +35,11 @@ import {
   WAIT_LIMIT_MS,
   waitForTitled,
   waitForWindow,
+  webProcessesBelow,
   webProcessesOf,
   windowGeometry,
   writing,
+  type Running,
 } from './shell';
 import { useShellSessions } from './session';
 import type { Session } from './webdriver';
@@ -58,6 +60,17 @@ async function until<T>(what: string, probe: () => Promise<T | undefined> | T | 
     if (Date.now() > end) throw new Error(`timed out waiting for ${what}`);
     await sleep(100);
   }
+}
+
+// Waits for the page of a shell started with --report-load; a shell that dies (the sandbox failing
+// to start, say) is reported as such at once.
+async function pageLoaded(shell: Running): Promise<void> {
+  await Promise.race([
+    until('the page load', () => (shell.stdout().includes('quorvel-load-finished') ? true : undefined)),
+    shell.ended.then(({ code, stderr }) => {
+      throw new Error(`the shell ended with ${code}: ${stderr}`);
+    }),
+  ]);
 }
 
 const editorShown = `return document.querySelector('[data-testid="editor-root"]') !== null;`;
@@ -136,13 +149,7 @@ describe('an unusable data folder', () => {
       { ...process.env, TMPDIR: missingTmp, XDG_RUNTIME_DIR: blocked[1] },
     );
     try {
-      // A shell that dies (the sandbox failing to start, say) is reported as such at once.
-      await Promise.race([
-        until('the page load', () => (shell.stdout().includes('quorvel-load-finished') ? true : undefined)),
-        shell.ended.then(({ code, stderr }) => {
-          throw new Error(`the shell ended with ${code}: ${stderr}`);
-        }),
-      ]);
+      await pageLoaded(shell);
       const window = await waitForWindow();
       const notices = eventLog(log).filter(([kind]) => kind === 'notice');
       expect(notices).toHaveLength(1);
@@ -178,6 +185,71 @@ describe('an unusable data folder', () => {
       expect(eventLog(log)).toEqual([]);
     } finally {
       await session.end();
+    }
+  });
+});
+
+describe('a home, cache or configuration folder that is a file', () => {
+  // The engine's sandbox lends the page's processes entries below these folders (sound, fonts,
+  // themes): it cannot start when one is a file. Each case names the folders made files (relative to
+  // a folder of the test's own) and what the one start-up box says.
+  const SETTINGS = 'cannot read the settings folder';
+  const HOME = 'cannot use this home folder';
+  const DATA = 'cannot keep its data in this folder';
+  const cases: [string, { cache?: string; config?: string }, string[], string[]][] = [
+    ['~/.cache', {}, ['home/.cache'], []],
+    ['~/.config', {}, ['home/.config'], [SETTINGS]],
+    ['the folder XDG_CACHE_HOME names', { cache: 'cache' }, ['cache'], []],
+    ['the folder XDG_CONFIG_HOME names', { config: 'config' }, ['config'], [SETTINGS]],
+    // The data folder (~/.local/share) lies below the home as well.
+    ['the home folder', {}, ['home'], [HOME, DATA]],
+    ['all of them at once', { cache: 'cache', config: 'config' }, ['home', 'cache', 'config'], [HOME, SETTINGS, DATA]],
+  ];
+  it.each(cases)('leaves the editor running in its sandbox, with %s a file', async (_name, named, files, told) => {
+    const root = tempDir('user-folders');
+    const log = join(root, 'events.log');
+    if (!files.includes('home')) mkdirSync(join(root, 'home'));
+    // Private folders for the run are made here (the first place tried), and removed at the end.
+    mkdirSync(join(root, 'tmp'));
+    for (const file of files) writeFileSync(join(root, file), 'in the way');
+    const env: NodeJS.ProcessEnv = { ...process.env, HOME: join(root, 'home'), TMPDIR: join(root, 'tmp') };
+    for (const name of ['XDG_DATA_HOME', 'XDG_CACHE_HOME', 'XDG_CONFIG_HOME'] as const) delete env[name];
+    if (named.cache !== undefined) env.XDG_CACHE_HOME = join(root, named.cache);
+    if (named.config !== undefined) env.XDG_CONFIG_HOME = join(root, named.config);
+    // The file chooser keeps its settings in memory, away from the user's settings store.
+    env.GSETTINGS_BACKEND = 'memory';
+    const shell = launch([`--event-log=${log}`, '--report-load'], env);
+    try {
+      await pageLoaded(shell);
+      const window = await waitForWindow();
+      // The page's process runs in the engine's sandbox: a mount namespace of its own.
+      const webProcesses = await until('the page process', async () => {
+        const found = await webProcessesBelow([shell.pid]);
+        return found.length > 0 ? found : undefined;
+      });
+      const mounts = (id: number): string => readlinkSync(`/proc/${id}/ns/mnt`);
+      for (const web of webProcesses) expect(mounts(web)).not.toBe(mounts(shell.pid));
+      const notices = eventLog(log).filter(([kind]) => kind === 'notice');
+      if (told.length === 0) {
+        expect(notices).toEqual([]);
+      } else {
+        // One box, naming what is not used and why.
+        expect(notices).toHaveLength(1);
+        const text = notices[0]?.[1] ?? '';
+        for (const part of [HOME, SETTINGS, DATA]) expect(text.includes(part), part).toBe(told.includes(part));
+        // The cache holds nothing of the user's: it is not named.
+        for (const file of files) expect(text.includes(join(root, file))).toBe(!file.includes('cache'));
+        expect(text).toContain('(Not a directory');
+        await pressKey(await waitForTitled('QuorvelEditor'), 'Return');
+      }
+      await closeWindow(window);
+      const ended = await shell.ended;
+      expect(ended.code).toBe(0);
+      expect(ended.stderr).not.toMatch(/bwrap|readPIDFromPeer/);
+      for (const file of files) expect(readFileSync(join(root, file), 'utf8')).toBe('in the way');
+      expect(readdirSync(join(root, 'tmp'))).toEqual([]);
+    } finally {
+      if (running(shell.pid)) process.kill(shell.pid, 'SIGKILL');
     }
   });
 });

@@ -9,13 +9,16 @@ import { describe, expect, it } from 'vitest';
 import {
   appDataDir,
   closeWindow,
+  findWindows,
   launch,
   pressKey,
+  running,
   shellProcessesOf,
   typeText,
   tempDir,
   waitForTitled,
   waitForWindow,
+  waitUntil,
   windowGeometry,
 } from './shell';
 import { rejection, useShellSessions } from './session';
@@ -403,3 +406,46 @@ describe('a call whose body the shell cannot hold', () => {
     }
   });
 });
+
+describe('the close box while a call is lost in the engine', () => {
+  // Without WebDriver: the test executable is started directly, and the page starts the call on a
+  // key press, as a user's page would. With room for the engine to take the body into the shell's
+  // process but not to build the request from it, the call never reaches the shell and the page's
+  // channel to it stays stuck behind the call; the window still closes and the program ends.
+  const pageScript = `(async () => {
+    const bridge = window.__QUORVEL_BRIDGE__;
+    const folder = await bridge.invoke('plugin:dialog|open', { options: { directory: true, multiple: false } });
+    const note = (name) => bridge.invoke('plugin:fs|write_text_file', new TextEncoder().encode(name),
+      { path: encodeURIComponent(folder + '/' + name), options: '{}' });
+    await note('ready');
+    window.addEventListener('keydown', async (event) => {
+      if (event.key !== 'w') return;
+      await note('sending');
+      const answer = await bridge.invoke('plugin:fs|write_file', new Uint8Array(100 * 1024 * 1024),
+        { path: encodeURIComponent(folder + '/big.bin'), options: '{}' }).then(() => 'written', () => 'refused');
+      await note(answer);
+    });
+  })();`;
+
+  it('ends the program with 0 when the window is closed', async () => {
+    const dataDir = tempDir('lost-call');
+    const out = join(dataDir, 'out');
+    mkdirSync(out);
+    const shell = launch([`--data-dir=${dataDir}`, `--dialog-answer=${out}`, `--page-script=${pageScript}`]);
+    try {
+      await waitUntil('the page to be ready', () => existsSync(join(out, 'ready')));
+      const window = await waitForWindow();
+      const vmSize = Number(/^VmSize:\s+(\d+) kB/m.exec(readFileSync(`/proc/${shell.pid}/status`, 'utf8'))?.[1]) * 1024;
+      await run('prlimit', ['--pid', String(shell.pid), `--as=${vmSize + 150 * 1024 * 1024}:`]);
+      await pressKey(window, 'w');
+      await waitUntil('the call to be sent', () => existsSync(join(out, 'sending')));
+      await closeWindow(window);
+      const ended = await shell.ended;
+      expect(ended.code).toBe(0);
+      expect(await findWindows()).toEqual([]);
+    } finally {
+      if (running(shell.pid)) process.kill(shell.pid, 'SIGKILL');
+    }
+  });
+});
+

@@ -23,6 +23,15 @@ const sleep = (ms: number): Promise<void> => new Promise((r) => setTimeout(r, ms
  */
 export const WAIT_LIMIT_MS = 110_000;
 
+// Waits until `condition` holds, checking it every 50 ms; reports what it waited for.
+export async function waitUntil(what: string, condition: () => boolean, timeoutMs = WAIT_LIMIT_MS): Promise<void> {
+  const end = Date.now() + timeoutMs;
+  while (!condition()) {
+    if (Date.now() > end) throw new Error(`timed out waiting for ${what}`);
+    await sleep(50);
+  }
+}
+
 export function tempDir(prefix: string): string {
   return mkdtempSync(join(tmpdir(), `quorvel-${prefix}-`));
 }
@@ -202,9 +211,14 @@ export function writing(folder: string): boolean {
 // The page processes (WebKitWebProcess, inside its sandbox or not) of the test shell that runs on
 // `dataDir`.
 export async function webProcessesOf(dataDir: string): Promise<number[]> {
-  const { rows, shells: all } = await processes();
-  const shells = all.filter((row) => row.args.includes(`--data-dir=${dataDir}`));
-  const below = new Set(shells.map((row) => row.pid));
+  const { shells } = await processes();
+  return webProcessesBelow(shells.filter((row) => row.args.includes(`--data-dir=${dataDir}`)).map((row) => row.pid));
+}
+
+// The page processes started, directly or not, by the processes `pids`.
+export async function webProcessesBelow(pids: readonly number[]): Promise<number[]> {
+  const { rows } = await processes();
+  const below = new Set(pids);
   for (let grew = true; grew; ) {
     grew = false;
     for (const row of rows) {
