@@ -47,8 +47,10 @@ describe('the markup written for a body', () => {
 
   it.each([
     ['a line break inside raw text', '<xmp>ab</xmp>', (b: HTMLElement) => b.querySelector('xmp')!.append(document.createElement('br')), '<xmp>ab<br></xmp>'],
-    ['an element after a plaintext', '<plaintext>ab', (b: HTMLElement) => b.append(document.createElement('p')), '<plaintext>ab<p></p>'],
-  ])('writes what no markup can say as what the parser then reads: %s', (_name, bio, edit, written) => {
+    ['an element after a plaintext, written before it', '<plaintext>ab', (b: HTMLElement) => b.append(document.createElement('p')), '<p></p><plaintext>ab'],
+    ['an element after what holds a plaintext', '<div><plaintext>ab', (b: HTMLElement) => b.append(document.createElement('p')), '<p></p><div><plaintext>ab'],
+    ['a plaintext after a plaintext, as its text', '<plaintext>ab', (b: HTMLElement) => b.append(document.createElement('plaintext')), '<plaintext>ab<plaintext>'],
+  ])('writes a body no markup can say as markup that parses otherwise: %s', (_name, bio, edit, written) => {
     const shown = body(bio);
     edit(shown);
     expect(contentMarkup(shown)).toBe(written);

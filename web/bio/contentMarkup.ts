@@ -5,7 +5,9 @@
 // - a line feed that starts the text of a pre, textarea or listing is written twice, since the
 //   parser eats one line feed right after these start tags;
 // - a plaintext element has no end tag, nor has any element around it: after « <plaintext> » the
-//   parser reads everything as text, an end tag included.
+//   parser reads everything as text, an end tag included. What editing put after a plaintext (a
+//   style element that a deletion moved to the end of the body) is written before the element
+//   holding it, where markup can still say it, unless it holds a plaintext itself.
 // An element put inside raw text (a line break that editing added to an « <xmp> ») is written as
 // its markup there, which a parse reads as text: what no markup can say is left to the caller.
 
@@ -72,33 +74,48 @@ function tagName(el: Element): string {
 
 /**
  * Appends the markup of `node`'s children to `out`. Answers whether a plaintext element was
- * written among them, after which no end tag may follow.
+ * written among them, after which no end tag may follow. A child that follows the one holding a
+ * plaintext is written before that one (markup after « <plaintext> » would be read as its text)
+ * unless it holds a plaintext too.
  */
 function writeChildren(node: Node, out: string[]): boolean {
   const parent = node.nodeType === Node.DOCUMENT_FRAGMENT_NODE ? null : node;
   const raw = isHtml(parent, RAW_TEXT);
-  let plaintext = false;
+  /** Where the markup of the first child holding a plaintext starts in `out`, -1 before it. */
+  let holder = -1;
   for (let child = node.firstChild; child; child = child.nextSibling) {
-    switch (child.nodeType) {
-      case Node.ELEMENT_NODE:
-        plaintext = writeElement(child as Element, out) || plaintext;
-        break;
-      case Node.TEXT_NODE:
-      case Node.CDATA_SECTION_NODE:
-        out.push(raw ? (child as Text).data : escapeText((child as Text).data));
-        break;
-      case Node.COMMENT_NODE:
-        out.push(`<!--${(child as Comment).data}-->`);
-        break;
-      case Node.PROCESSING_INSTRUCTION_NODE:
-        out.push(`<?${(child as ProcessingInstruction).target} ${(child as ProcessingInstruction).data}>`);
-        break;
-      case Node.DOCUMENT_TYPE_NODE:
-        out.push(`<!DOCTYPE ${(child as DocumentType).name}>`);
-        break;
+    const start = out.length;
+    let plaintext = false;
+    if (child.nodeType === Node.ELEMENT_NODE) plaintext = writeElement(child as Element, out);
+    else writeOther(child, raw, out);
+    if (holder < 0) {
+      if (plaintext) holder = start;
+    } else if (!plaintext) {
+      const moved = out.splice(start);
+      out.splice(holder, 0, ...moved);
+      holder += moved.length;
     }
   }
-  return plaintext;
+  return holder >= 0;
+}
+
+/** Appends the markup of a node other than an element, in a parent whose text is `raw` or not. */
+function writeOther(child: Node, raw: boolean, out: string[]): void {
+  switch (child.nodeType) {
+    case Node.TEXT_NODE:
+    case Node.CDATA_SECTION_NODE:
+      out.push(raw ? (child as Text).data : escapeText((child as Text).data));
+      break;
+    case Node.COMMENT_NODE:
+      out.push(`<!--${(child as Comment).data}-->`);
+      break;
+    case Node.PROCESSING_INSTRUCTION_NODE:
+      out.push(`<?${(child as ProcessingInstruction).target} ${(child as ProcessingInstruction).data}>`);
+      break;
+    case Node.DOCUMENT_TYPE_NODE:
+      out.push(`<!DOCTYPE ${(child as DocumentType).name}>`);
+      break;
+  }
 }
 
 function writeElement(el: Element, out: string[]): boolean {
