@@ -305,6 +305,8 @@ describe('the bio preview equals a whole parse of the bio', () => {
         await selectInCode(page, ...code);
         await press(page, ['{Backspace}']);
         await expectShowsParse(page);
+        // The frame's own serialisation too: no element in it keeps an « is » value the bio lost.
+        await expectShowsBio(page, frame);
       }
       const steps: Step[] = [...(first ? [first] : []), typeAt(at), typeAt(at), typeAt(at), typeAt(at)];
       let typed = 0;
