@@ -8,16 +8,19 @@ import type { BioEditorPage, mountBioEditor } from './fixtures/bioEditorPage';
 import { loadedPreviewFrame } from './fixtures/bioPreviewFrame';
 import { importInPage } from './fixtures/pageModules';
 import { useBrowser } from './harness';
+import { PREVIEW_START_BIO, randomPreviewEdits, type PreviewKey } from '../../web/bio/previewEdits.fixtures';
 
 const FIXTURE_URL = '/@fs' + fileURLToPath(new URL('./fixtures/bioEditorPage.tsx', import.meta.url));
 const PATCH_URL = '/@fs' + fileURLToPath(new URL('../../web/bio/patchChildren.ts', import.meta.url));
 const EDITS_URL = '/@fs' + fileURLToPath(new URL('../../web/bio/previewEdits.fixtures.ts', import.meta.url));
+const TREE_URL = '/@fs' + fileURLToPath(new URL('./fixtures/previewTree.ts', import.meta.url));
 
 type PageWindow = Window & {
   __modules: Record<
     string,
     { mountBioEditor: typeof mountBioEditor } & typeof import('../../web/bio/patchChildren') &
-      typeof import('../../web/bio/previewEdits.fixtures')
+      typeof import('../../web/bio/previewEdits.fixtures') &
+      typeof import('./fixtures/previewTree')
   >;
   __bio: BioEditorPage;
 };
@@ -212,5 +215,146 @@ describe('the bio preview equals a whole parse of the bio', () => {
       { patchUrl: PATCH_URL, editsUrl: EDITS_URL, seed },
     );
     expect(mismatch).toBeNull();
+  });
+
+  /**
+   * Null once the bio has taken the frame's last report and the frame's body is, as a tree, what a
+   * whole parse of the bio gives; else what differs.
+   */
+  const treeMismatch = (page: Page): Promise<unknown> =>
+    page.evaluate((url) => {
+      const w = window as unknown as PageWindow;
+      const bio = w.__bio.value();
+      const reported = w.__bio.reports().at(-1);
+      if (reported !== undefined && reported !== bio) return { waiting: 'the bio takes the last report' };
+      const { shown, parsed } = w.__modules[url].shownAndParsed(bio);
+      return JSON.stringify(shown) === JSON.stringify(parsed) ? null : { bio, shown, parsed };
+    }, TREE_URL);
+
+  const expectShowsParse = async (page: Page): Promise<void> => {
+    await expect.poll(() => treeMismatch(page)).toBeNull();
+  };
+
+  async function pressInPreview(page: Page, keys: readonly PreviewKey[]): Promise<void> {
+    for (const key of keys) {
+      if ('type' in key) {
+        await page.keyboard.type(key.type);
+      } else if ('press' in key) {
+        await page.keyboard.press(key.press);
+      } else {
+        await page.evaluate(
+          ({ paste, html }) =>
+            navigator.clipboard.write([
+              new ClipboardItem({
+                'text/plain': new Blob([paste], { type: 'text/plain' }),
+                ...(html ? { 'text/html': new Blob([paste], { type: 'text/html' }) } : {}),
+              }),
+            ]),
+          key,
+        );
+        await page.keyboard.press('Control+V');
+      }
+    }
+  }
+
+  /** The items of `kept` that `list` does not hold in the same order. */
+  function missingInOrder(kept: readonly string[], list: readonly string[]): string[] {
+    const missing: string[] = [];
+    let from = 0;
+    for (const item of kept) {
+      const at = list.indexOf(item, from);
+      if (at < 0) missing.push(item);
+      else from = at + 1;
+    }
+    return missing;
+  }
+
+  describe('an edit in the preview changes no other part of the bio', () => {
+    /** The edits of a case: the caret put at the end of what a selector finds in the frame, then keys. */
+    type Step = readonly [selector: string, keys: readonly PreviewKey[]];
+    const typeAt = (selector: string): Step => [selector, [{ type: 'a' }]];
+
+    it.each<[name: string, bio: string, code: readonly [number, number] | null, first: Step | null, at: string, after: string]>([
+      ['a pre whose text starts with line feeds', '<p>edit</p>\n<pre>\n\n\nx</pre>', null, null, 'p', '<p>edit{a}</p>\n<pre>\n\n\nx</pre>'],
+      ['a textarea whose text starts with line feeds', '<p>edit</p>\n<textarea>\n\n\nx</textarea>', null, null, 'p', '<p>edit{a}</p>\n<textarea>\n\n\nx</textarea>'],
+      ['a listing whose text starts with line feeds', '<p>edit</p>\n<listing>\n\n\nx</listing>', null, null, 'p', '<p>edit{a}</p>\n<listing>\n\n\nx</listing>'],
+      ['a plaintext', '<p>edit</p>\n<plaintext>ab', null, null, 'p', '<p>edit{a}</p>\n<plaintext>ab'],
+      [
+        'a line break Enter put into an xmp',
+        '<p>x</p><xmp>ab</xmp><p>end</p>',
+        null,
+        ['xmp', [{ press: 'Enter' }]],
+        'p >> nth=-1',
+        '<p>x</p><xmp>ab</xmp><xmp><br></xmp><p>end{a}</p>',
+      ],
+      [
+        'an HTML mglyph the parser would make a MathML one',
+        '<math><mtext><table><mglyph>s</mglyph></table></mtext></math><p>edit</p>',
+        null,
+        null,
+        'p',
+        '<math><mtext><mglyph>s</mglyph><table></table></mtext></math><p>edit{a}</p>',
+      ],
+      ['an is attribute deleted in the code box', '<p is="x-a">t</p><p>edit</p>', [2, 11], null, 'p >> nth=1', '<p>t</p><p>edit{a}</p>'],
+    ])('with %s, typed in again and again', async (_name, bio, code, first, at, after) => {
+      const page = await editorPage(bio, 'both');
+      const frame = await loadedPreviewFrame(page);
+      await importInPage(page, TREE_URL);
+      await expectShowsParse(page);
+      if (code) {
+        await selectInCode(page, ...code);
+        await press(page, ['{Backspace}']);
+        await expectShowsParse(page);
+        // The frame's own serialisation too: no element in it keeps an « is » value the bio lost.
+        await expectShowsBio(page, frame);
+      }
+      const steps: Step[] = [...(first ? [first] : []), typeAt(at), typeAt(at), typeAt(at), typeAt(at)];
+      let typed = 0;
+      for (const [selector, keys] of steps) {
+        await frame.click(selector);
+        await page.keyboard.press('End');
+        await pressInPreview(page, keys);
+        if (keys.some((key) => 'type' in key)) typed++;
+        // The bio takes the keystroke and nothing else, and the frame shows what the bio says.
+        await expect.poll(() => bioValue(page)).toBe(after.replace('{a}', 'a'.repeat(typed)));
+        await expectShowsParse(page);
+      }
+    });
+
+    it.each([1, 2, 3, 4])('over a seeded run of edits typed, pressed and pasted in the preview (seed %i)', async (seed) => {
+      const page = await editorPage(PREVIEW_START_BIO, 'preview');
+      await page.context().route('https://**', (route) => route.abort());
+      const frame = await loadedPreviewFrame(page);
+      await importInPage(page, TREE_URL);
+      await expectShowsParse(page);
+      // The first edit writes the bio as the frame's markup says it; what no markup can say (the
+      // HTML mglyph) is then shown as the bio says it.
+      await frame.click('p');
+      await page.keyboard.press('End');
+      await page.keyboard.type('a');
+      await expectShowsParse(page);
+      const parts = (): Promise<string[]> => page.evaluate((url) => (window as unknown as PageWindow).__modules[url].shownParts(), TREE_URL);
+      let step = 0;
+      for (const edit of randomPreviewEdits(seed, 80)) {
+        const span = await page.evaluate(
+          ({ url, which, where }) => (window as unknown as PageWindow).__modules[url].placeCaret(which, where),
+          { url: TREE_URL, which: edit.which, where: edit.where },
+        );
+        const before = await parts();
+        await pressInPreview(page, edit.keys);
+        const context = `step ${step}: ${JSON.stringify(edit.keys)}`;
+        await expect.poll(() => treeMismatch(page), { message: context }).toBeNull();
+        if (span) {
+          // The parts of the body before and after the edited one (and its neighbours with text,
+          // which Backspace and Delete may join it with) show what they showed, in their order.
+          // Editing may move an element of its own accord (a deletion keeps a style element by
+          // moving it to the end of the body), so others may come between those after the edit.
+          const after = await parts();
+          expect(after.slice(0, span.from), context).toEqual(before.slice(0, span.from));
+          expect(missingInOrder(before.slice(span.to + 1), after.slice(span.from)), context).toEqual([]);
+        }
+        step++;
+      }
+    });
   });
 });

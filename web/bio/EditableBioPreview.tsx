@@ -6,7 +6,8 @@
 // around the bio can be read into it (a bio ending in an open « <xmp> » or « <!-- »).
 import { useCallback, useEffect, useLayoutEffect, useRef, useState } from 'react';
 import { wrapPreviewDocument } from './builder.ts';
-import { parseAsContentOf, patchInnerHtml, RemovedImages } from './patchChildren.ts';
+import { contentMarkup } from './contentMarkup.ts';
+import { parseAsContentOf, patchInnerHtml, patchToParse, RemovedImages, sameChildren } from './patchChildren.ts';
 import { useAfterPaint } from './useAfterPaint.ts';
 
 export interface EditableBioPreviewProps {
@@ -20,11 +21,6 @@ export interface EditableBioPreviewProps {
 
 /** How many of the frame's own reports may wait for their echo before the oldest is forgotten. */
 const PENDING_ECHOES = 32;
-
-/** Whether parsing `html` as the content of `target` gives markup that is `html` again. */
-function parsesBackTo(target: Element, html: string): boolean {
-  return parseAsContentOf(target, html).innerHTML === html;
-}
 
 /** Puts the caret into `node` at `offset`, or at its end when it has grown shorter. */
 function placeCaret(doc: Document, node: Node, offset: number): void {
@@ -118,18 +114,24 @@ export function EditableBioPreview({
     doc.body.addEventListener('input', () => {
       const report = onChangeRef.current;
       if (!report) return;
-      const serialised = doc.body.innerHTML;
-      last.current = serialised;
-      pending.current.push(serialised);
+      // Written so that it parses back to the body (the browser's own serialisation would lose
+      // a leading line feed of a « <pre> » and close a « <plaintext> » on every edit).
+      const written = contentMarkup(doc.body);
+      last.current = written;
+      pending.current.push(written);
       if (pending.current.length > PENDING_ECHOES) pending.current.shift();
-      report(serialised);
-      // An edit may leave a body that its own markup does not parse back to (« </xmp> » typed
-      // into an « <xmp> », whose text is written out as it stands): the body then shows what the
-      // bio now says, the caret staying where it was as far as the node it was in is still there.
-      if (removedImages.current && !parsesBackTo(doc.body, serialised)) {
+      report(written);
+      // Some bodies no markup can say: « </xmp> » typed into an « <xmp> » (its text is written
+      // as it stands), a line break that editing put inside one, an HTML « <mglyph> » where the
+      // parser makes a MathML one. Compared as trees (equal markup may parse to other trees), a
+      // body that differs from a whole parse of the written bio is brought to it, so the next
+      // edit elsewhere changes nothing here; the caret stays where it was as far as the node it
+      // was in is still there.
+      const parsed = parseAsContentOf(doc.body, written);
+      if (removedImages.current && !sameChildren(doc.body, parsed)) {
         const selection = doc.getSelection();
         const caret = selection?.focusNode ? { node: selection.focusNode, offset: selection.focusOffset } : null;
-        patchInnerHtml(doc.body, serialised, removedImages.current);
+        patchToParse(doc.body, parsed, removedImages.current);
         if (caret && caret.node.isConnected && doc.body.contains(caret.node)) placeCaret(doc, caret.node, caret.offset);
       }
     });

@@ -75,6 +75,18 @@ describe('patching a body to new HTML', () => {
     expect(target.children[2]).toBe(last);
   });
 
+  it.each([
+    ['taken out', '<p is="x-a">t</p>', '<p>t</p>'],
+    ['changed', '<p is="x-a">t</p>', '<p is="x-b">t</p>'],
+    ['added', '<p>t</p>', '<p is="x-a">t</p>'],
+  ])('makes an element anew when its « is » attribute is %s (the element keeps the value it was made with)', (_name, before, after) => {
+    const target = body(before);
+    const old = target.firstChild;
+    patchInnerHtml(target, after);
+    expect(target.firstChild).not.toBe(old);
+    expect(target.innerHTML).toBe(parsed(after));
+  });
+
   it('puts back an image a keystroke took out, when a later one shows it again', () => {
     const removed = new RemovedImages();
     const target = body(`<p>x</p>\n${IMG}`);

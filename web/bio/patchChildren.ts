@@ -37,7 +37,11 @@ export function parseAsContentOf(target: Element, html: string): Element {
 
 /** Parses `html` whole as the content of `target` (parseAsContentOf) and patches `target` to match it. */
 export function patchInnerHtml(target: Element, html: string, pool: RemovedImages = new RemovedImages()): void {
-  const source = parseAsContentOf(target, html);
+  patchToParse(target, parseAsContentOf(target, html), pool);
+}
+
+/** Patches `target`'s content to be exactly that of `source`, an element parseAsContentOf gave. */
+export function patchToParse(target: Element, source: Element, pool: RemovedImages = new RemovedImages()): void {
   patchChildren(target, source, pool);
   // Whatever the patch could not make equal in place is replaced whole.
   if (!sameChildren(target, source)) {
@@ -104,13 +108,19 @@ export function sameChildren(a: Node, b: Node): boolean {
   return x === null && y === null;
 }
 
+/**
+ * Whether `a` can be changed in place into `b`. An element keeps the « is » value it was made
+ * with when the attribute changes or goes (and serialises it as an attribute still), so one whose
+ * « is » differs is made anew.
+ */
 function sameTag(a: Node, b: Node): a is Element {
   return (
     a.nodeType === Node.ELEMENT_NODE &&
     b.nodeType === Node.ELEMENT_NODE &&
     (a as Element).namespaceURI === (b as Element).namespaceURI &&
     a.nodeName === b.nodeName &&
-    !REPLACED_WHOLE.has(a.nodeName)
+    !REPLACED_WHOLE.has(a.nodeName) &&
+    (a as Element).getAttribute('is') === (b as Element).getAttribute('is')
   );
 }
 

@@ -57,13 +57,18 @@ export const START_BIO = [
   '<p>end</p>',
 ].join('\n');
 
-/** The texts of `steps` random edits of `start`, one after another, from `seed`. */
-export function* randomEdits(seed: number, steps: number, start: string = START_BIO): Generator<string> {
+/** A seeded source of whole numbers below n. */
+function picker(seed: number): (n: number) => number {
   let state = seed;
-  const pick = (n: number): number => {
+  return (n) => {
     state = (state * 1103515245 + 12345) % 2147483648;
     return Math.floor((state / 2147483648) * n);
   };
+}
+
+/** The texts of `steps` random edits of `start`, one after another, from `seed`. */
+export function* randomEdits(seed: number, steps: number, start: string = START_BIO): Generator<string> {
+  const pick = picker(seed);
   let text = start;
   for (let step = 0; step < steps; step++) {
     const kind = pick(10);
@@ -85,5 +90,68 @@ export function* randomEdits(seed: number, steps: number, start: string = START_
     // A text grown too long starts again, so each step stays a bio of a few sections.
     if (text.length > 4000) text = start;
     yield text;
+  }
+}
+
+/**
+ * A bio of the markup the browser's own serialisation does not parse back to: leading line feeds
+ * of pre, textarea and listing, raw text, an HTML element the parser puts inside MathML, an
+ * element made with an « is » value, and a plaintext that takes in the rest of the bio.
+ */
+export const PREVIEW_START_BIO = [
+  '<p>edit</p>',
+  '<pre>\n\n\npre text</pre>',
+  '<textarea>\n\nnotes</textarea>',
+  '<listing>\nlisting text</listing>',
+  '<xmp>raw & <b>text</b></xmp>',
+  '<math><mtext><table><mglyph>glyph</mglyph></table></mtext></math>',
+  '<p is="x-a">custom</p>',
+  `<!-- Section 1 -->\n<div style="border:1px solid #a78bfa"><p>Line 1 <a href="https://janitorai.com/c/1">link</a></p>${IMG(1)}</div>`,
+  '<template>a</template>',
+  '<noscript><p>no script</p></noscript>',
+  '<svg viewBox="0 0 1 1" width="10" height="10"><circle r="1" cx="0"></circle></svg>',
+  '<style>p { }</style>',
+  '<p>Text &amp; <i>more</i> &nbsp;text</p>',
+  '<plaintext>plain <b>text',
+].join('\n');
+
+/** A key in the preview: text typed, a key pressed, or text (or markup) pasted. */
+export type PreviewKey = { readonly type: string } | { readonly press: string } | { readonly paste: string; readonly html: boolean };
+
+/** One edit in the preview: the caret put into a text picked by `which`, at `where` (both in [0, 1)), then keys. */
+export interface PreviewEdit {
+  readonly which: number;
+  readonly where: number;
+  readonly keys: readonly PreviewKey[];
+}
+
+/** Text typed in the preview; no « / », so no end tag of a raw text element can be typed. */
+const TYPED = ['x', 'ab ', ' ', '<b>', '<', '>', '&amp;', '&', '"q"', "'", '\u00a0', '<!--'];
+const PRESSED = ['Enter', 'Backspace', 'Delete', 'Shift+Enter'];
+/** Pasted as plain text or as markup. */
+const PASTED: readonly (readonly [string, boolean])[] = [
+  ['one\ntwo', false],
+  ['\n\nlines', false],
+  ['<b>bold</b> and <i>it</i>', true],
+  ['<pre>\n\npasted</pre>', true],
+  ['<p>one</p><p>two</p>', true],
+];
+
+/** `steps` random edits in the preview, from `seed`. */
+export function* randomPreviewEdits(seed: number, steps: number): Generator<PreviewEdit> {
+  const pick = picker(seed);
+  const fraction = (): number => pick(1000) / 1000;
+  for (let step = 0; step < steps; step++) {
+    const keys: PreviewKey[] = [];
+    for (let n = 1 + pick(3); n > 0; n--) {
+      const kind = pick(6);
+      if (kind < 3) keys.push({ type: TYPED[pick(TYPED.length)] });
+      else if (kind < 5) keys.push({ press: PRESSED[pick(PRESSED.length)] });
+      else {
+        const [paste, html] = PASTED[pick(PASTED.length)];
+        keys.push({ paste, html });
+      }
+    }
+    yield { which: fraction(), where: fraction(), keys };
   }
 }

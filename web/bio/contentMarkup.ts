@@ -1,0 +1,146 @@
+// The markup of an element's content, written so that parsing it back as that element's content
+// gives the same tree wherever markup can say it. It follows the browsers' own serialisation (the
+// same escapes, names and attribute order, so equivalent markup still takes their form) with two
+// differences that make it parse back:
+// - a line feed that starts the text of a pre, textarea or listing is written twice, since the
+//   parser eats one line feed right after these start tags;
+// - a plaintext element has no end tag, nor has any element around it: after « <plaintext> » the
+//   parser reads everything as text, an end tag included. What editing put after a plaintext (a
+//   style element that a deletion moved to the end of the body) is written before the element
+//   holding it, where markup can still say it, unless it holds a plaintext itself.
+// An element put inside raw text (a line break that editing added to an « <xmp> ») is written as
+// its markup there, which a parse reads as text: what no markup can say is left to the caller.
+
+const HTML_NS = 'http://www.w3.org/1999/xhtml';
+const SVG_NS = 'http://www.w3.org/2000/svg';
+const MATHML_NS = 'http://www.w3.org/1998/Math/MathML';
+const XML_NS = 'http://www.w3.org/XML/1998/namespace';
+const XMLNS_NS = 'http://www.w3.org/2000/xmlns/';
+const XLINK_NS = 'http://www.w3.org/1999/xlink';
+
+/** HTML elements written with no content and no end tag. */
+const VOID = new Set([
+  'area', 'base', 'basefont', 'bgsound', 'br', 'col', 'embed', 'frame', 'hr', 'img', 'input', 'keygen', 'link', 'meta',
+  'param', 'source', 'track', 'wbr',
+]);
+
+/**
+ * HTML elements whose text is written as it stands. « noscript » is not among them: scripting is
+ * off in the preview's sandboxed frame and in the document the bio is parsed in, so its content
+ * is parsed as markup.
+ */
+const RAW_TEXT = new Set(['style', 'script', 'xmp', 'iframe', 'noembed', 'noframes', 'plaintext']);
+
+/** HTML elements after whose start tag the parser drops one line feed. */
+const EATS_LINE_FEED = new Set(['pre', 'textarea', 'listing']);
+
+function isHtml(node: Node | null, names: ReadonlySet<string>): boolean {
+  return node?.nodeType === Node.ELEMENT_NODE && (node as Element).namespaceURI === HTML_NS && names.has((node as Element).localName);
+}
+
+function escapeText(text: string): string {
+  return text.replace(/[&\u00a0<>]/g, (c) => (c === '&' ? '&amp;' : c === '<' ? '&lt;' : c === '>' ? '&gt;' : '&nbsp;'));
+}
+
+function escapeAttribute(value: string): string {
+  return value.replace(/[&\u00a0"<>]/g, (c) =>
+    c === '&' ? '&amp;' : c === '"' ? '&quot;' : c === '<' ? '&lt;' : c === '>' ? '&gt;' : '&nbsp;',
+  );
+}
+
+function qualified(node: Element | Attr): string {
+  return node.prefix ? `${node.prefix}:${node.localName}` : node.localName;
+}
+
+function attributeName(attr: Attr): string {
+  switch (attr.namespaceURI) {
+    case null:
+      return attr.localName;
+    case XML_NS:
+      return `xml:${attr.localName}`;
+    case XMLNS_NS:
+      return attr.localName === 'xmlns' ? 'xmlns' : `xmlns:${attr.localName}`;
+    case XLINK_NS:
+      return `xlink:${attr.localName}`;
+    default:
+      return qualified(attr);
+  }
+}
+
+function tagName(el: Element): string {
+  const ns = el.namespaceURI;
+  return ns === HTML_NS || ns === SVG_NS || ns === MATHML_NS ? el.localName : qualified(el);
+}
+
+/**
+ * Appends the markup of `node`'s children to `out`. Answers whether a plaintext element was
+ * written among them, after which no end tag may follow. A child that follows the one holding a
+ * plaintext is written before that one (markup after « <plaintext> » would be read as its text)
+ * unless it holds a plaintext too.
+ */
+function writeChildren(node: Node, out: string[]): boolean {
+  const parent = node.nodeType === Node.DOCUMENT_FRAGMENT_NODE ? null : node;
+  const raw = isHtml(parent, RAW_TEXT);
+  /** Where the markup of the first child holding a plaintext starts in `out`, -1 before it. */
+  let holder = -1;
+  for (let child = node.firstChild; child; child = child.nextSibling) {
+    const start = out.length;
+    let plaintext = false;
+    if (child.nodeType === Node.ELEMENT_NODE) plaintext = writeElement(child as Element, out);
+    else writeOther(child, raw, out);
+    if (holder < 0) {
+      if (plaintext) holder = start;
+    } else if (!plaintext) {
+      const moved = out.splice(start);
+      out.splice(holder, 0, ...moved);
+      holder += moved.length;
+    }
+  }
+  return holder >= 0;
+}
+
+/** Appends the markup of a node other than an element, in a parent whose text is `raw` or not. */
+function writeOther(child: Node, raw: boolean, out: string[]): void {
+  switch (child.nodeType) {
+    case Node.TEXT_NODE:
+    case Node.CDATA_SECTION_NODE:
+      out.push(raw ? (child as Text).data : escapeText((child as Text).data));
+      break;
+    case Node.COMMENT_NODE:
+      out.push(`<!--${(child as Comment).data}-->`);
+      break;
+    case Node.PROCESSING_INSTRUCTION_NODE:
+      out.push(`<?${(child as ProcessingInstruction).target} ${(child as ProcessingInstruction).data}>`);
+      break;
+    case Node.DOCUMENT_TYPE_NODE:
+      out.push(`<!DOCTYPE ${(child as DocumentType).name}>`);
+      break;
+  }
+}
+
+function writeElement(el: Element, out: string[]): boolean {
+  const name = tagName(el);
+  out.push('<', name);
+  for (const attr of el.attributes) out.push(' ', attributeName(attr), '="', escapeAttribute(attr.value), '"');
+  out.push('>');
+  const html = el.namespaceURI === HTML_NS;
+  if (html && VOID.has(el.localName)) return false;
+  if (isHtml(el, EATS_LINE_FEED) && el.firstChild?.nodeType === Node.TEXT_NODE && (el.firstChild as Text).data.startsWith('\n')) {
+    out.push('\n');
+  }
+  const plaintext = writeChildren(contentOf(el), out) || (html && el.localName === 'plaintext');
+  if (!plaintext) out.push('</', name, '>');
+  return plaintext;
+}
+
+/** What an element's markup holds: a template's content, any other element's children. */
+function contentOf(el: Element): Node {
+  return el.namespaceURI === HTML_NS && el.localName === 'template' ? (el as HTMLTemplateElement).content : el;
+}
+
+/** The markup of `el`'s content, as described above. */
+export function contentMarkup(el: Element): string {
+  const out: string[] = [];
+  writeChildren(contentOf(el), out);
+  return out.join('');
+}
