@@ -1,6 +1,7 @@
 // The bio editor in the real shell: mounted in the character section of the window, a bio typed
 // into its code box through the X keyboard, its preview frame showing it (exactly what parsing the
-// whole bio gives), and the template confirmation answered in the toolkit's own warning box.
+// whole bio gives), letters typed into the preview reaching the bio and changing nothing else of it,
+// and the template confirmation answered in the toolkit's own warning box.
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 
 import { pressKey, tempDir, typeText, waitForTitled, windowTitle } from './shell';
@@ -144,5 +145,57 @@ describe('the bio editor in the desktop window', () => {
       body: '<template>c</template><p>a</p><xmp>code</xmp>',
       parse: '<template>c</template><p>a</p><xmp>code</xmp>',
     });
+  });
+
+  it.each<[name: string, start: string, enterAt: string | null]>([
+    ['a pre whose text starts with line feeds', '<p>edit</p>\n<pre>\n\n\nx</pre>', null],
+    ['a plaintext', '<p>edit</p>\n<plaintext>ab', null],
+    ['a line break Enter put into an xmp', '<p>edit</p><xmp>ab</xmp><p>end</p>', 'xmp'],
+  ])('keeps the rest of a bio with %s as it was through letters typed in the preview', async (_name, start, enterAt) => {
+    // The frame's body and the bio parsed whole, both as trees (names, namespaces, attributes in
+    // order, text, template content): equal markup may stand for other trees.
+    const state = `(() => {
+      const tree = (node) => Array.from(node.childNodes, (n) =>
+        n.nodeType === 3 ? ['#text', n.data] : n.nodeType === 8 ? ['#comment', n.data] :
+        [n.namespaceURI, n.localName, Array.from(n.attributes, (a) => [a.namespaceURI, a.name, a.value]), tree(n),
+         n.localName === 'template' ? tree(n.content) : null]);
+      const bio = document.querySelector('[data-testid="bio-input"]').value;
+      const holder = document.implementation.createHTMLDocument('').createElement('body');
+      holder.innerHTML = bio;
+      const body = document.querySelector('[data-testid="bio-preview"]').contentDocument.body;
+      return { bio, same: JSON.stringify(tree(body)) === JSON.stringify(tree(holder)) };
+    })()`;
+    await session.execute(
+      `const box = document.querySelector('[data-testid="bio-input"]');
+       Object.getOwnPropertyDescriptor(HTMLTextAreaElement.prototype, 'value').set.call(box, arguments[0]);
+       box.dispatchEvent(new Event('input', { bubbles: true }));`,
+      start,
+    );
+    await until(`(${previewBody})?.startsWith("<p>edit</p>")`, "value === true");
+    // The caret at the end of what the selector finds, in the focused frame.
+    const caretAtEnd = async (selector: string): Promise<void> => {
+      await session.click(await session.find('css selector', '[data-testid="bio-preview"]'));
+      await session.execute(
+        `const doc = document.querySelector('[data-testid="bio-preview"]').contentDocument;
+         const range = doc.createRange();
+         range.selectNodeContents(doc.querySelector(arguments[0]));
+         range.collapse(false);
+         doc.getSelection().removeAllRanges();
+         doc.getSelection().addRange(range);`,
+        selector,
+      );
+    };
+    let written = start;
+    if (enterAt) {
+      await caretAtEnd(enterAt);
+      await pressKey(await waitForTitled(windowTitle), 'Return');
+      written = (await until<{ bio: string; same: boolean }>(state, `value.bio !== ${JSON.stringify(start)} && value.same`)).bio;
+    }
+    for (let typed = 1; typed <= 3; typed++) {
+      await caretAtEnd('p');
+      await typeText('a');
+      const want = written.replace('<p>edit', `<p>edit${'a'.repeat(typed)}`);
+      expect(await until<{ bio: string; same: boolean }>(state, `value.bio === ${JSON.stringify(want)}`)).toEqual({ bio: want, same: true });
+    }
   });
 });

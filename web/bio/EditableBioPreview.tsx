@@ -61,10 +61,42 @@ export function EditableBioPreview({
   const pending = useRef<string[]>([]);
   /** The images taken out of the body by recent patches, for a later bio that shows them again. */
   const removedImages = useRef<RemovedImages | null>(null);
+  /** Watches the frame's body for the user's edits. */
+  const observer = useRef<MutationObserver | null>(null);
   const onChangeRef = useRef(onChange);
   onChangeRef.current = onChange;
   const editable = onChange !== undefined;
 
+
+  /**
+   * An edit made in the frame: the body's markup becomes the bio. Written so that it parses back
+   * to the body (the browser's own serialisation would lose a leading line feed of a « <pre> » and
+   * close a « <plaintext> » on every edit).
+   */
+  const writeBack = useCallback((doc: Document): void => {
+    const report = onChangeRef.current;
+    if (!report || !doc.body) return;
+    const written = contentMarkup(doc.body);
+    if (written !== last.current) {
+      last.current = written;
+      pending.current.push(written);
+      if (pending.current.length > PENDING_ECHOES) pending.current.shift();
+      report(written);
+    }
+    // Some bodies no markup can say: « </xmp> » typed into an « <xmp> » (its text is written as it
+    // stands), a line break that editing put inside one, an HTML « <mglyph> » where the parser
+    // makes a MathML one. Compared as trees (equal markup may parse to other trees), a body that
+    // differs from a whole parse of the written bio is brought to it, so the next edit elsewhere
+    // changes nothing here; the caret stays where it was as far as the node it was in is still there.
+    const parsed = parseAsContentOf(doc.body, written);
+    if (removedImages.current && !sameChildren(doc.body, parsed)) {
+      const selection = doc.getSelection();
+      const caret = selection?.focusNode ? { node: selection.focusNode, offset: selection.focusOffset } : null;
+      patchToParse(doc.body, parsed, removedImages.current);
+      observer.current?.takeRecords();
+      if (caret && caret.node.isConnected && doc.body.contains(caret.node)) placeCaret(doc, caret.node, caret.offset);
+    }
+  }, []);
 
   // Editor to frame: the echo of the frame's own edit changes nothing; any other new bio replaces
   // the body's content, even while the frame has the focus (a moved caret beats a newer bio
@@ -84,6 +116,7 @@ export function EditableBioPreview({
     if (!doc?.body || !removedImages.current) return;
     const focused = doc.hasFocus();
     patchInnerHtml(doc.body, next, removedImages.current);
+    observer.current?.takeRecords();
     if (focused) placeCaretAtEnd(doc);
   }, []);
 
@@ -111,31 +144,22 @@ export function EditableBioPreview({
     };
     doc.addEventListener('keydown', catchUp, { capture: true });
     doc.addEventListener('beforeinput', catchUp, { capture: true });
-    doc.body.addEventListener('input', () => {
-      const report = onChangeRef.current;
-      if (!report) return;
-      // Written so that it parses back to the body (the browser's own serialisation would lose
-      // a leading line feed of a « <pre> » and close a « <plaintext> » on every edit).
-      const written = contentMarkup(doc.body);
-      last.current = written;
-      pending.current.push(written);
-      if (pending.current.length > PENDING_ECHOES) pending.current.shift();
-      report(written);
-      // Some bodies no markup can say: « </xmp> » typed into an « <xmp> » (its text is written
-      // as it stands), a line break that editing put inside one, an HTML « <mglyph> » where the
-      // parser makes a MathML one. Compared as trees (equal markup may parse to other trees), a
-      // body that differs from a whole parse of the written bio is brought to it, so the next
-      // edit elsewhere changes nothing here; the caret stays where it was as far as the node it
-      // was in is still there.
-      const parsed = parseAsContentOf(doc.body, written);
-      if (removedImages.current && !sameChildren(doc.body, parsed)) {
-        const selection = doc.getSelection();
-        const caret = selection?.focusNode ? { node: selection.focusNode, offset: selection.focusOffset } : null;
-        patchToParse(doc.body, parsed, removedImages.current);
-        if (caret && caret.node.isConnected && doc.body.contains(caret.node)) placeCaret(doc, caret.node, caret.offset);
-      }
+    // Frame to editor, on every edit in the body. WebKit runs no listener of this page's on a node
+    // of a frame whose scripts are off, so there a mutation observer, whose reports come to this
+    // page in every engine, sees the edits; where the input listener runs, it writes the edit back
+    // and takes the observer's records of it. Changes of this view's own (the body brought to a
+    // new bio, its editable flag) are taken out of the observer's queue as they are made.
+    const edits = new MutationObserver((records) => {
+      if (records.every((r) => r.target === doc.body && r.type === 'attributes')) return;
+      writeBack(doc);
     });
-  }, [sync]);
+    observer.current = edits;
+    edits.observe(doc.body, { childList: true, characterData: true, attributes: true, subtree: true });
+    doc.body.addEventListener('input', () => {
+      edits.takeRecords();
+      writeBack(doc);
+    });
+  }, [sync, writeBack]);
 
   useEffect(() => {
     const target = loaded.current ? frameRef.current?.contentDocument?.body : null;
