@@ -343,7 +343,7 @@ describe('bio editor in Chromium', () => {
       expect(await page.getByTestId('straighten-quotes-button').count()).toBe(0);
       await page.getByTestId('clean-up-button').click();
       expect(await bioValue(page)).toBe(Array.from({ length: 12 }, (_, i) => `<p>${i}</p>`).join('\n') + '\n<img src="">');
-      expect(await text(page, 'bio-validator')).toContain('1 issue in this bio');
+      await expect.poll(() => text(page, 'bio-validator')).toContain('1 issue in this bio');
     });
 
     it('straightens quotes without breaking an attribute', async () => {
@@ -358,7 +358,8 @@ describe('bio editor in Chromium', () => {
         return [t.content.firstElementChild?.getAttribute('title'), t.content.firstElementChild?.attributes.length];
       }, bio);
       expect(title).toEqual(['She said "no"', 1]);
-      expect(await page.getByTestId('bio-validator').count()).toBe(0);
+      // The checks follow the bio a paint later.
+      await expect.poll(() => page.getByTestId('bio-validator').count()).toBe(0);
     });
   });
 

@@ -14,6 +14,7 @@ import {
   pressKey,
   running,
   shellProcessesOf,
+  sleep,
   typeText,
   tempDir,
   waitForTitled,
@@ -418,8 +419,10 @@ describe('the close box while a call is lost in the engine', () => {
     const note = (name) => bridge.invoke('plugin:fs|write_text_file', new TextEncoder().encode(name),
       { path: encodeURIComponent(folder + '/' + name), options: '{}' });
     await note('ready');
+    let sent = false;
     window.addEventListener('keydown', async (event) => {
-      if (event.key !== 'w') return;
+      if (event.key !== 'w' || sent) return;
+      sent = true;
       await note('sending');
       const answer = await bridge.invoke('plugin:fs|write_file', new Uint8Array(100 * 1024 * 1024),
         { path: encodeURIComponent(folder + '/big.bin'), options: '{}' }).then(() => 'written', () => 'refused');
@@ -437,8 +440,13 @@ describe('the close box while a call is lost in the engine', () => {
       const window = await waitForWindow();
       const vmSize = Number(/^VmSize:\s+(\d+) kB/m.exec(readFileSync(`/proc/${shell.pid}/status`, 'utf8'))?.[1]) * 1024;
       await run('prlimit', ['--pid', String(shell.pid), `--as=${vmSize + 150 * 1024 * 1024}:`]);
-      await pressKey(window, 'w');
-      await waitUntil('the call to be sent', () => existsSync(join(out, 'sending')));
+      // A key press may come before the web view has the keyboard focus: pressed again until the
+      // page starts the call (once).
+      for (let presses = 0; !existsSync(join(out, 'sending')); presses += 1) {
+        if (presses === 30) throw new Error('the page never started the call');
+        await pressKey(window, 'w');
+        await sleep(2000);
+      }
       await closeWindow(window);
       const ended = await shell.ended;
       expect(ended.code).toBe(0);

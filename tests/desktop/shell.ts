@@ -15,7 +15,7 @@ export const testShell = process.env.QUORVEL_TEST_SHELL ?? join(repoRoot, 'build
 export const windowTitle = 'Quorvel - Character Card Editor';
 export const appId = 'com.quorvel.editor';
 
-const sleep = (ms: number): Promise<void> => new Promise((r) => setTimeout(r, ms));
+export const sleep = (ms: number): Promise<void> => new Promise((r) => setTimeout(r, ms));
 
 /**
  * How long a wait for a window, a file or a page state may take before it reports what it waited
