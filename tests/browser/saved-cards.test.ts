@@ -8,6 +8,7 @@ import { DEFAULT_SETTINGS, SETTINGS_STORAGE_KEY } from '../../web/settings/setti
 import { downloadedBytes, useBrowser } from './harness';
 import {
   answerNextConfirm,
+  AUTOSAVE_KEY,
   autosavedCard,
   emptyFiller,
   expectStatus,
@@ -161,11 +162,15 @@ describe('two tabs of one browser', () => {
     await expectStatus(a, 'Saved "Alpha"');
     // Tab B read the library before "Alpha" was saved; its list follows the write.
     await expect.poll(() => menu(b).count()).toBe('1');
+    // Both tabs auto-save into one key: A's auto-save of its newly linked card lands before B's
+    // import, which then stays the one stored.
+    await expect.poll(async () => (await storedJson<{ loadedCardId: unknown }>(a, AUTOSAVE_KEY))?.loadedCardId ?? null).not.toBeNull();
 
     await importCard(b, 'Beta');
     await saveAs(b, 'Beta');
     await expectStatus(b, 'Saved "Beta"');
-    expect((await library(a))?.map((r) => r.name)).toEqual(['Alpha', 'Beta']);
+    // One tab sees another's write a moment later.
+    await expect.poll(async () => (await library(a))?.map((r) => r.name)).toEqual(['Alpha', 'Beta']);
     await expect.poll(() => menu(a).count()).toBe('2');
 
     // After a restart, "Alpha" comes back with its portrait.
@@ -187,7 +192,7 @@ describe('two tabs of one browser', () => {
     await menu(b).toggle();
     await b.getByTestId('saved-cards-save').click();
     await expectStatus(b, 'Saved "Alpha"');
-    expect((await library(a))?.map((r) => [r.name, r.imageData])).toEqual([['Alpha', PNG_1X1]]);
+    await expect.poll(async () => (await library(a))?.map((r) => [r.name, r.imageData])).toEqual([['Alpha', PNG_1X1]]);
     await a.context().close();
   });
 
