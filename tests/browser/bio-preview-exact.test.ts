@@ -296,6 +296,14 @@ describe('the bio preview equals a whole parse of the bio', () => {
         '<math><mtext><mglyph>s</mglyph><table></table></mtext></math><p>edit{a}</p>',
       ],
       ['an is attribute deleted in the code box', '<p is="x-a">t</p><p>edit</p>', [2, 11], null, 'p >> nth=1', '<p>t</p><p>edit{a}</p>'],
+      [
+        'carriage returns written as character references',
+        '<p title="t&#13;u">cr&#13;in text</p><pre>&#13;x</pre><textarea>&#13;t</textarea><p>edit</p>',
+        null,
+        null,
+        'p >> nth=-1',
+        '<p title="t&#13;u">cr&#13;in text</p><pre>&#13;x</pre><textarea>&#13;t</textarea><p>edit{a}</p>',
+      ],
     ])('with %s, typed in again and again', async (_name, bio, code, first, at, after) => {
       const page = await editorPage(bio, 'both');
       const frame = await loadedPreviewFrame(page);
@@ -341,9 +349,17 @@ describe('the bio preview equals a whole parse of the bio', () => {
           { url: TREE_URL, which: edit.which, where: edit.where },
         );
         const before = await parts();
+        await page.evaluate((url) => (window as unknown as PageWindow).__modules[url].watchEngineCaret(), TREE_URL);
         await pressInPreview(page, edit.keys);
         const context = `step ${step}: ${JSON.stringify(edit.keys)}`;
         await expect.poll(() => treeMismatch(page), { message: context }).toBeNull();
+        // The caret is at the character where the engine's edit left it (unless bringing the
+        // frame to the bio changed the text: markup typed into raw text that ends it).
+        const caret = await page.evaluate((url) => {
+          const tree = (window as unknown as PageWindow).__modules[url];
+          return { engine: tree.engineCaret(), now: tree.caretNow() };
+        }, TREE_URL);
+        if (caret.engine && caret.engine.text === caret.now?.text) expect(caret.now.before, context).toBe(caret.engine.before);
         if (span) {
           // The parts of the body before and after the edited one (and its neighbours with text,
           // which Backspace and Delete may join it with) show what they showed, in their order.
@@ -355,6 +371,103 @@ describe('the bio preview equals a whole parse of the bio', () => {
         }
         step++;
       }
+    });
+  });
+
+  describe('keys typed in the preview land at the caret', () => {
+    /** A step: keys pressed in the preview, then the bio they give. */
+    type Step = readonly [keys: readonly PreviewKey[], bio: string];
+    const letters = (bio: (typed: string) => string): Step[] =>
+      ['a', 'ab', 'abc'].map((typed) => [[{ type: typed.at(-1)! }], bio(typed)]);
+
+    it.each<[name: string, bio: string, at: string, steps: readonly Step[]]>([
+      [
+        'after a link, where the next text starts',
+        '<p><a href="#x">link</a> more</p>',
+        'p',
+        [[[{ press: 'Home' }, ...Array<PreviewKey>(4).fill({ press: 'ArrowRight' })], '<p><a href="#x">link</a> more</p>'], ...letters((t) => `<p><a href="#x">link</a>${t} more</p>`)],
+      ],
+      [
+        'after a line break in a paragraph that keeps white space',
+        '<p style="white-space:pre-wrap">first line</p><p>other</p>',
+        'p',
+        [[[{ press: 'End' }, { press: 'Shift+Enter' }], '<p style="white-space:pre-wrap">first line\n\n</p><p>other</p>'], ...letters((t) => `<p style="white-space:pre-wrap">first line\n${t}</p><p>other</p>`)],
+      ],
+      [
+        'after a line break in a listing',
+        '<listing>first line</listing><p>other</p>',
+        'listing',
+        [[[{ press: 'End' }, { press: 'Shift+Enter' }], '<listing>first line\n\n</listing><p>other</p>'], ...letters((t) => `<listing>first line\n${t}</listing><p>other</p>`)],
+      ],
+      [
+        'after a pasted line feed',
+        '<p>hello world</p>',
+        'p',
+        [
+          [[{ press: 'Home' }, ...Array<PreviewKey>(5).fill({ press: 'ArrowRight' }), { paste: 'a\nb', html: false }], '<p>helloa</p><p>b world</p>'],
+          ...letters((t) => `<p>helloa</p><p>b${t} world</p>`),
+        ],
+      ],
+    ])('%s', async (_name, bio, at, steps) => {
+      const page = await editorPage(bio, 'both');
+      const frame = await loadedPreviewFrame(page);
+      await importInPage(page, TREE_URL);
+      await frame.click(at);
+      for (const [keys, want] of steps) {
+        await pressInPreview(page, keys);
+        await expect.poll(() => bioValue(page)).toBe(want);
+        await expectShowsParse(page);
+      }
+    });
+  });
+
+  describe('opening a disclosure in the preview is not an edit', () => {
+    const openIn = (page: Page): Promise<boolean[]> =>
+      page.evaluate(() =>
+        Array.from(
+          document.querySelector<HTMLIFrameElement>('[data-testid="bio-preview"]')!.contentDocument!.querySelectorAll('details'),
+          (d) => d.open,
+        ),
+      );
+    /** Time for a write the click might cause to reach the bio: two frames and a moment. */
+    const settle = (page: Page): Promise<void> =>
+      page.evaluate(() => new Promise<void>((r) => requestAnimationFrame(() => requestAnimationFrame(() => setTimeout(r, 200)))));
+
+    it.each<[name: string, bio: string, clicks: readonly boolean[]]>([
+      ['a closed one opened, closed and opened again', '<details><summary>More</summary><p>hidden</p></details><p>edit</p>', [true, false, true]],
+      // Opened again, its « open » attribute comes last in the frame: the bio keeps its place.
+      ['an open one closed and opened again', '<details class="a" open="" id="b"><summary>More</summary><p>shown</p></details><p>edit</p>', [false, true]],
+    ])('%s', async (_name, bio, clicks) => {
+      const page = await editorPage(bio, 'both');
+      const frame = await loadedPreviewFrame(page);
+      for (const open of clicks) {
+        await frame.click('summary');
+        await expect.poll(() => openIn(page)).toEqual([open]);
+        await settle(page);
+        expect(await bioValue(page)).toBe(bio);
+      }
+      // An edit typed inside the open one and one after it: the text, and « open » as the bio has it.
+      const inside = (await frame.textContent('details p'))!;
+      const edited = bio.replace(`${inside}</p>`, `${inside}x</p>`);
+      await frame.click('details p');
+      await page.keyboard.press('End');
+      await page.keyboard.type('x');
+      await expect.poll(() => bioValue(page)).toBe(edited);
+      await frame.click('p >> nth=-1');
+      await page.keyboard.press('End');
+      await page.keyboard.type('y');
+      await expect.poll(() => bioValue(page)).toBe(edited.replace('edit</p>', 'edity</p>'));
+      expect(await openIn(page)).toEqual([true]);
+      // A change of the bio elsewhere, pasted in the code box, leaves it as the user left it.
+      await selectInCode(page, 0, 0);
+      await press(page, ['[<p>z</p>]']);
+      await expect.poll(() => frame.evaluate(() => document.body.firstElementChild?.outerHTML)).toBe('<p>z</p>');
+      expect(await openIn(page)).toEqual([true]);
+      // Closed in the preview, it is closed there only.
+      await frame.click('summary');
+      await expect.poll(() => openIn(page)).toEqual([false]);
+      await settle(page);
+      expect(await bioValue(page)).toBe(`<p>z</p>${edited.replace('edit</p>', 'edity</p>')}`);
     });
   });
 });

@@ -4,7 +4,7 @@
 // and the template confirmation answered in the toolkit's own warning box.
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 
-import { pressKey, tempDir, typeText, waitForTitled, windowTitle } from './shell';
+import { clickAt, pressKey, tempDir, typeText, waitForTitled, windowTitle } from './shell';
 import { useShellSessions } from './session';
 import type { Session } from './webdriver';
 
@@ -31,6 +31,53 @@ describe('the bio editor in the desktop window', () => {
        }`,
     );
   const previewBody = `document.querySelector('[data-testid="bio-preview"]')?.contentDocument?.body?.innerHTML ?? null`;
+  // The bio, and whether the frame's body is, as a tree, a whole parse of it (names, namespaces,
+  // attributes in order, text, template content: equal markup may stand for other trees). Text
+  // nodes side by side are one text, as a parse makes them.
+  const state = `(() => {
+    const tree = (node) => {
+      const out = [];
+      for (const n of node.childNodes) {
+        if (n.nodeType === 3) {
+          if (out.length && out[out.length - 1][0] === '#text') out[out.length - 1][1] += n.data;
+          else if (n.data !== '') out.push(['#text', n.data]);
+        } else {
+          out.push(n.nodeType === 8 ? ['#comment', n.data] :
+            [n.namespaceURI, n.localName, Array.from(n.attributes, (a) => [a.namespaceURI, a.name, a.value]), tree(n),
+             n.localName === 'template' ? tree(n.content) : null]);
+        }
+      }
+      return out;
+    };
+    const bio = document.querySelector('[data-testid="bio-input"]').value;
+    const holder = document.implementation.createHTMLDocument('').createElement('body');
+    holder.innerHTML = bio;
+    const body = document.querySelector('[data-testid="bio-preview"]').contentDocument.body;
+    return { bio, same: JSON.stringify(tree(body)) === JSON.stringify(tree(holder)) };
+  })()`;
+  type State = { bio: string; same: boolean };
+  /** Gives the bio as a paste into the code box would: the box's own value setter, then an input event. */
+  const setBio = (text: string): Promise<unknown> =>
+    session.execute(
+      `const box = document.querySelector('[data-testid="bio-input"]');
+       Object.getOwnPropertyDescriptor(HTMLTextAreaElement.prototype, 'value').set.call(box, arguments[0]);
+       box.dispatchEvent(new Event('input', { bubbles: true }));`,
+      text,
+    );
+  /** Focuses the preview and puts the caret at the start or the end of what the selector finds there. */
+  const caretIn = async (selector: string, end: boolean): Promise<void> => {
+    await session.click(await session.find('css selector', '[data-testid="bio-preview"]'));
+    await session.execute(
+      `const doc = document.querySelector('[data-testid="bio-preview"]').contentDocument;
+       const range = doc.createRange();
+       range.selectNodeContents(doc.querySelector(arguments[0]));
+       range.collapse(!arguments[1]);
+       doc.getSelection().removeAllRanges();
+       doc.getSelection().addRange(range);`,
+      selector,
+      end,
+    );
+  };
 
   it('takes a typed bio and shows it in the preview', async () => {
     await until(`document.querySelector('[data-testid="bio-input"]')`, 'value !== null');
@@ -151,51 +198,76 @@ describe('the bio editor in the desktop window', () => {
     ['a pre whose text starts with line feeds', '<p>edit</p>\n<pre>\n\n\nx</pre>', null],
     ['a plaintext', '<p>edit</p>\n<plaintext>ab', null],
     ['a line break Enter put into an xmp', '<p>edit</p><xmp>ab</xmp><p>end</p>', 'xmp'],
+    ['carriage returns in text, an attribute, a pre and a textarea', '<p>edit</p><p title="t&#13;u">cr&#13;in text</p><pre>&#13;x</pre><textarea>&#13;t</textarea>', null],
   ])('keeps the rest of a bio with %s as it was through letters typed in the preview', async (_name, start, enterAt) => {
-    // The frame's body and the bio parsed whole, both as trees (names, namespaces, attributes in
-    // order, text, template content): equal markup may stand for other trees.
-    const state = `(() => {
-      const tree = (node) => Array.from(node.childNodes, (n) =>
-        n.nodeType === 3 ? ['#text', n.data] : n.nodeType === 8 ? ['#comment', n.data] :
-        [n.namespaceURI, n.localName, Array.from(n.attributes, (a) => [a.namespaceURI, a.name, a.value]), tree(n),
-         n.localName === 'template' ? tree(n.content) : null]);
-      const bio = document.querySelector('[data-testid="bio-input"]').value;
-      const holder = document.implementation.createHTMLDocument('').createElement('body');
-      holder.innerHTML = bio;
-      const body = document.querySelector('[data-testid="bio-preview"]').contentDocument.body;
-      return { bio, same: JSON.stringify(tree(body)) === JSON.stringify(tree(holder)) };
-    })()`;
-    await session.execute(
-      `const box = document.querySelector('[data-testid="bio-input"]');
-       Object.getOwnPropertyDescriptor(HTMLTextAreaElement.prototype, 'value').set.call(box, arguments[0]);
-       box.dispatchEvent(new Event('input', { bubbles: true }));`,
-      start,
-    );
+    await setBio(start);
     await until(`(${previewBody})?.startsWith("<p>edit</p>")`, "value === true");
-    // The caret at the end of what the selector finds, in the focused frame.
-    const caretAtEnd = async (selector: string): Promise<void> => {
-      await session.click(await session.find('css selector', '[data-testid="bio-preview"]'));
-      await session.execute(
-        `const doc = document.querySelector('[data-testid="bio-preview"]').contentDocument;
-         const range = doc.createRange();
-         range.selectNodeContents(doc.querySelector(arguments[0]));
-         range.collapse(false);
-         doc.getSelection().removeAllRanges();
-         doc.getSelection().addRange(range);`,
-        selector,
-      );
-    };
+    const caretAtEnd = (selector: string): Promise<void> => caretIn(selector, true);
     let written = start;
     if (enterAt) {
       await caretAtEnd(enterAt);
       await pressKey(await waitForTitled(windowTitle), 'Return');
-      written = (await until<{ bio: string; same: boolean }>(state, `value.bio !== ${JSON.stringify(start)} && value.same`)).bio;
+      written = (await until<State>(state, `value.bio !== ${JSON.stringify(start)} && value.same`)).bio;
     }
     for (let typed = 1; typed <= 3; typed++) {
       await caretAtEnd('p');
       await typeText('a');
       const want = written.replace('<p>edit', `<p>edit${'a'.repeat(typed)}`);
-      expect(await until<{ bio: string; same: boolean }>(state, `value.bio === ${JSON.stringify(want)}`)).toEqual({ bio: want, same: true });
+      expect(await until<State>(state, `value.bio === ${JSON.stringify(want)}`)).toEqual({ bio: want, same: true });
     }
+  });
+
+  it.each<[name: string, start: string, at: string, keys: readonly string[], first: string, typed: (t: string) => string]>([
+    ['after a link, where the next text starts', '<p><a href="#x">link</a> more</p>', 'p', ['Right', 'Right', 'Right', 'Right'], '<p><a href="#x">link</a> more</p>', (t) => `<p><a href="#x">link</a>${t} more</p>`],
+    [
+      'after a line break in a paragraph that keeps white space',
+      '<p style="white-space:pre-wrap">first line</p><p>other</p>',
+      'p',
+      ['End', 'shift+Return'],
+      '<p style="white-space:pre-wrap">first line\n\n</p><p>other</p>',
+      (t) => `<p style="white-space:pre-wrap">first line\n${t}</p><p>other</p>`,
+    ],
+    ['after a line break in a listing', '<listing>first line</listing><p>other</p>', 'listing', ['End', 'shift+Return'], '<listing>first line\n\n</listing><p>other</p>', (t) => `<listing>first line\n${t}</listing><p>other</p>`],
+  ])('types each letter where the caret is in the preview %s', async (_name, start, at, keys, first, typed) => {
+    await setBio(start);
+    await until(state, `value.bio === ${JSON.stringify(start)} && value.same`);
+    await caretIn(at, false);
+    const window = await waitForTitled(windowTitle);
+    for (const key of keys) await pressKey(window, key);
+    // Each step waits for the bio to take the keys (or to be what they give), then compares.
+    let before = start;
+    for (const [want, keys] of [[first, []], ...['a', 'ab', 'abc'].map((t) => [typed(t), [t.at(-1)!]] as const)] as const) {
+      for (const key of keys) await typeText(key);
+      const now = await until<State>(state, `value.bio === ${JSON.stringify(want)} || value.bio !== ${JSON.stringify(before)}`);
+      expect(now).toEqual({ bio: want, same: true });
+      before = want;
+    }
+  });
+
+  it('opens and closes a disclosure in the preview without changing the bio', async () => {
+    const start = '<details class="a"><summary>More</summary><p>hidden</p></details><p>edit</p>';
+    await setBio(start);
+    await until(state, `value.bio === ${JSON.stringify(start)} && value.same`);
+    const open = `document.querySelector('[data-testid="bio-preview"]').contentDocument.querySelector('details').open`;
+    const clickSummary = (): Promise<unknown> =>
+      session.run(
+        `const frame = document.querySelector('[data-testid="bio-preview"]');
+         const box = frame.contentDocument.querySelector('summary').getBoundingClientRect();
+         const at = frame.getBoundingClientRect();
+         return [at.left + box.left + 10, at.top + box.top + box.height / 2];`,
+      );
+    for (const want of [true, false, true]) {
+      // A real click of the X pointer on the summary.
+      const [x, y] = (await clickSummary()) as [number, number];
+      await clickAt(await waitForTitled(windowTitle), x, y);
+      await until(open, `value === ${want}`);
+      await session.run(`await new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(() => setTimeout(r, 300))));`);
+      expect(await bio()).toBe(start);
+    }
+    await caretIn('details p', true);
+    await typeText('x');
+    const want = start.replace('hidden</p>', 'hiddenx</p>');
+    expect(await until<string>(`document.querySelector('[data-testid="bio-input"]').value`, `value !== ${JSON.stringify(start)}`)).toBe(want);
+    expect(await session.execute(`return ${open};`)).toBe(true);
   });
 });

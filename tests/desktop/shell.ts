@@ -135,6 +135,11 @@ export async function pressKey(id: string, key: string): Promise<void> {
   await run('xdotool', ['key', '--clearmodifiers', key]);
 }
 
+// Clicks the X pointer's first button at (x, y) of the window.
+export async function clickAt(id: string, x: number, y: number): Promise<void> {
+  await run('xdotool', ['mousemove', '--window', id, String(Math.round(x)), String(Math.round(y)), 'click', '1']);
+}
+
 // Types text into the focused window through the X test extension.
 export async function typeText(text: string): Promise<void> {
   await run('xdotool', ['type', '--delay', '20', text]);

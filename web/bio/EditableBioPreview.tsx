@@ -6,7 +6,9 @@
 // around the bio can be read into it (a bio ending in an open « <xmp> » or « <!-- »).
 import { useCallback, useEffect, useLayoutEffect, useRef, useState } from 'react';
 import { wrapPreviewDocument } from './builder.ts';
+import { markCaret, restoreCaret } from './caretMark.ts';
 import { contentMarkup } from './contentMarkup.ts';
+import { OpenedDisclosures } from './openedDisclosures.ts';
 import { parseAsContentOf, patchInnerHtml, patchToParse, RemovedImages, sameChildren } from './patchChildren.ts';
 import { useAfterPaint } from './useAfterPaint.ts';
 
@@ -22,12 +24,19 @@ export interface EditableBioPreviewProps {
 /** How many of the frame's own reports may wait for their echo before the oldest is forgotten. */
 const PENDING_ECHOES = 32;
 
-/** Puts the caret into `node` at `offset`, or at its end when it has grown shorter. */
-function placeCaret(doc: Document, node: Node, offset: number): void {
-  const selection = doc.getSelection();
-  if (!selection) return;
-  const length = node.nodeType === Node.ELEMENT_NODE ? node.childNodes.length : (node as CharacterData).length;
-  selection.collapse(node, Math.min(offset, length));
+/**
+ * The element of a whole parse of `bio` as `body`'s content that stands where `el` stands in
+ * `body`, found by element positions (editing may split a text a parse has whole); null if none.
+ */
+function asParsed(body: Element, el: Element, bio: string): Element | null {
+  const path: number[] = [];
+  for (let node: Element = el; node !== body; node = node.parentElement!) {
+    if (!node.parentElement) return null;
+    path.push(Array.prototype.indexOf.call(node.parentElement.children, node));
+  }
+  let found: Element | undefined = parseAsContentOf(body, bio);
+  for (const index of path.reverse()) found = found?.children[index];
+  return found ?? null;
 }
 
 function placeCaretAtEnd(doc: Document): void {
@@ -63,6 +72,8 @@ export function EditableBioPreview({
   const removedImages = useRef<RemovedImages | null>(null);
   /** Watches the frame's body for the user's edits. */
   const observer = useRef<MutationObserver | null>(null);
+  /** Disclosures the user opened or closed in the frame, which the bio keeps as it has them. */
+  const disclosures = useRef(new OpenedDisclosures());
   const onChangeRef = useRef(onChange);
   onChangeRef.current = onChange;
   const editable = onChange !== undefined;
@@ -71,31 +82,48 @@ export function EditableBioPreview({
   /**
    * An edit made in the frame: the body's markup becomes the bio. Written so that it parses back
    * to the body (the browser's own serialisation would lose a leading line feed of a « <pre> » and
-   * close a « <plaintext> » on every edit).
+   * close a « <plaintext> » on every edit), with every disclosure opened or closed as the bio has it.
    */
   const writeBack = useCallback((doc: Document): void => {
     const report = onChangeRef.current;
-    if (!report || !doc.body) return;
-    const written = contentMarkup(doc.body);
+    const body = doc.body;
+    if (!report || !body) return;
+    const written = disclosures.current.asInBio(body, () => {
+      const markup = contentMarkup(body);
+      // Some bodies no markup can say: « </xmp> » typed into an « <xmp> » (its text is written as
+      // it stands), a line break that editing put inside one, an HTML « <mglyph> » where the
+      // parser makes a MathML one. Compared as trees (equal markup may parse to other trees), a
+      // body that differs from a whole parse of the written bio is brought to it, so the next edit
+      // elsewhere changes nothing here; the caret stays at the character it was at.
+      const parsed = parseAsContentOf(body, markup);
+      if (removedImages.current && !sameChildren(body, parsed)) {
+        const caret = markCaret(body);
+        patchToParse(body, parsed, removedImages.current);
+        if (caret) restoreCaret(body, caret);
+      }
+      return markup;
+    });
+    observer.current?.takeRecords();
     if (written !== last.current) {
       last.current = written;
       pending.current.push(written);
       if (pending.current.length > PENDING_ECHOES) pending.current.shift();
       report(written);
     }
-    // Some bodies no markup can say: « </xmp> » typed into an « <xmp> » (its text is written as it
-    // stands), a line break that editing put inside one, an HTML « <mglyph> » where the parser
-    // makes a MathML one. Compared as trees (equal markup may parse to other trees), a body that
-    // differs from a whole parse of the written bio is brought to it, so the next edit elsewhere
-    // changes nothing here; the caret stays where it was as far as the node it was in is still there.
-    const parsed = parseAsContentOf(doc.body, written);
-    if (removedImages.current && !sameChildren(doc.body, parsed)) {
-      const selection = doc.getSelection();
-      const caret = selection?.focusNode ? { node: selection.focusNode, offset: selection.focusOffset } : null;
-      patchToParse(doc.body, parsed, removedImages.current);
-      observer.current?.takeRecords();
-      if (caret && caret.node.isConnected && doc.body.contains(caret.node)) placeCaret(doc, caret.node, caret.offset);
+  }, []);
+
+  /**
+   * Whether `records` of the frame's body hold an edit: not only this view's own changes of the
+   * body's flags, nor disclosures opened or closed (which are noted).
+   */
+  const holdsEdit = useCallback((doc: Document, records: readonly MutationRecord[]): boolean => {
+    let edit = false;
+    for (const record of records) {
+      if (record.target === doc.body && record.type === 'attributes') continue;
+      if (disclosures.current.noteToggle(record, (el) => asParsed(doc.body, el, last.current))) continue;
+      edit = true;
     }
+    return edit;
   }, []);
 
   // Editor to frame: the echo of the frame's own edit changes nothing; any other new bio replaces
@@ -115,7 +143,8 @@ export function EditableBioPreview({
     const doc = loaded.current ? frameRef.current?.contentDocument : null;
     if (!doc?.body || !removedImages.current) return;
     const focused = doc.hasFocus();
-    patchInnerHtml(doc.body, next, removedImages.current);
+    const pool = removedImages.current;
+    disclosures.current.asInBio(doc.body, () => patchInnerHtml(doc.body, next, pool));
     observer.current?.takeRecords();
     if (focused) placeCaretAtEnd(doc);
   }, []);
@@ -150,16 +179,15 @@ export function EditableBioPreview({
     // and takes the observer's records of it. Changes of this view's own (the body brought to a
     // new bio, its editable flag) are taken out of the observer's queue as they are made.
     const edits = new MutationObserver((records) => {
-      if (records.every((r) => r.target === doc.body && r.type === 'attributes')) return;
-      writeBack(doc);
+      if (holdsEdit(doc, records)) writeBack(doc);
     });
     observer.current = edits;
-    edits.observe(doc.body, { childList: true, characterData: true, attributes: true, subtree: true });
+    edits.observe(doc.body, { childList: true, characterData: true, attributes: true, attributeOldValue: true, subtree: true });
     doc.body.addEventListener('input', () => {
-      edits.takeRecords();
+      holdsEdit(doc, edits.takeRecords());
       writeBack(doc);
     });
-  }, [sync, writeBack]);
+  }, [sync, writeBack, holdsEdit]);
 
   useEffect(() => {
     const target = loaded.current ? frameRef.current?.contentDocument?.body : null;

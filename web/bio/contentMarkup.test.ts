@@ -21,6 +21,11 @@ describe('the markup written for a body', () => {
     ['a line feed starting a pre, a textarea or a listing, written twice', '<pre>\n\n\nx</pre><textarea>\n\nt</textarea><listing>\n\nl</listing>', '<pre>\n\n\nx</pre><textarea>\n\nt</textarea><listing>\n\nl</listing>'],
     ['no doubled line feed where the text starts otherwise', '<pre>x\n</pre><pre><b>\nx</b></pre>', null],
     ['no end tag after a plaintext, nor after what holds it', '<p>edit</p>\n<div><plaintext>a</b>', null],
+    [
+      'a carriage return as a character reference, in text, attributes, a pre\'s start and a textarea',
+      '<p title="t&#13;u">cr&#13;in text&#13;\n</p><pre>&#13;x</pre><textarea>&#13;\r\nn</textarea>',
+      '<p title="t&#13;u">cr&#13;in text&#13;\n</p><pre>&#13;x</pre><textarea>&#13;\nn</textarea>',
+    ],
   ])('%s', (_name, bio, written) => {
     const shown = body(bio);
     const markup = contentMarkup(shown);

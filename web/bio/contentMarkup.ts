@@ -1,7 +1,9 @@
 // The markup of an element's content, written so that parsing it back as that element's content
 // gives the same tree wherever markup can say it. It follows the browsers' own serialisation (the
-// same escapes, names and attribute order, so equivalent markup still takes their form) with two
-// differences that make it parse back:
+// same escapes, names and attribute order, so equivalent markup still takes their form) with
+// these differences that make it parse back:
+// - a carriage return in text or an attribute value is written as « &#13; » (as itself, the parser
+//   would read it as a line feed);
 // - a line feed that starts the text of a pre, textarea or listing is written twice, since the
 //   parser eats one line feed right after these start tags;
 // - a plaintext element has no end tag, nor has any element around it: after « <plaintext> » the
@@ -38,14 +40,19 @@ function isHtml(node: Node | null, names: ReadonlySet<string>): boolean {
   return node?.nodeType === Node.ELEMENT_NODE && (node as Element).namespaceURI === HTML_NS && names.has((node as Element).localName);
 }
 
+/**
+ * The escapes of text and attribute values. A carriage return is written as a character
+ * reference: written as itself, the parser would read it (and a line feed after it) as one line feed.
+ */
+const ESCAPES: Readonly<Record<string, string>> = { '&': '&amp;', '\u00a0': '&nbsp;', '<': '&lt;', '>': '&gt;', '"': '&quot;', '\r': '&#13;' };
+const escape = (c: string): string => ESCAPES[c]!;
+
 function escapeText(text: string): string {
-  return text.replace(/[&\u00a0<>]/g, (c) => (c === '&' ? '&amp;' : c === '<' ? '&lt;' : c === '>' ? '&gt;' : '&nbsp;'));
+  return text.replace(/[&\u00a0<>\r]/g, escape);
 }
 
 function escapeAttribute(value: string): string {
-  return value.replace(/[&\u00a0"<>]/g, (c) =>
-    c === '&' ? '&amp;' : c === '"' ? '&quot;' : c === '<' ? '&lt;' : c === '>' ? '&gt;' : '&nbsp;',
-  );
+  return value.replace(/[&\u00a0"<>\r]/g, escape);
 }
 
 function qualified(node: Element | Attr): string {

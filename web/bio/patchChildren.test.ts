@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { patchInnerHtml, RemovedImages, sameNode } from './patchChildren.ts';
+import { parseAsContentOf, patchInnerHtml, RemovedImages, sameChildren, sameNode } from './patchChildren.ts';
 import { randomEdits, SPACES } from './previewEdits.fixtures.ts';
 
 /** A body holding `before`, with every element and text node marked, so nodes kept show. */
@@ -179,5 +179,18 @@ describe('nodes that serialise alike', () => {
     ['comments of other text', '<!--a-->', '<!--b-->', false],
   ])('%s: %s and %s', (_name, a, b, same) => {
     expect(sameNode(first(a), first(b))).toBe(same);
+  });
+});
+
+describe('text nodes side by side', () => {
+  it.each<[name: string, build: (el: HTMLElement) => void, html: string, same: boolean]>([
+    ['split text is the text a parse makes whole', (el) => el.append('ab', '', ' more'), 'ab more', true],
+    ['split text inside an element', (el) => el.appendChild(document.createElement('b')).append('x', 'y'), '<b>xy</b>', true],
+    ['other text is not', (el) => el.append('ab', ' less'), 'ab more', false],
+    ['an empty text node alone is nothing', (el) => el.append(''), '', true],
+  ])('%s', (_name, build, html, same) => {
+    const shown = document.createElement('div');
+    build(shown);
+    expect(sameChildren(shown, parseAsContentOf(shown, html))).toBe(same);
   });
 });

@@ -96,14 +96,42 @@ export function sameNode(a: Node, b: Node): boolean {
   }
 }
 
-/** Whether the children of two nodes serialise alike, one for one. */
+/** `node` or the first sibling after it that is not an empty text node. */
+function skipEmptyText(node: ChildNode | null): ChildNode | null {
+  while (node?.nodeType === Node.TEXT_NODE && (node as Text).length === 0) node = node.nextSibling;
+  return node;
+}
+
+/** The text of the run of text nodes that starts at `node`, and the node after the run. */
+function textRun(node: ChildNode): [string, ChildNode | null] {
+  let text = (node as Text).data;
+  let next = node.nextSibling;
+  while (next?.nodeType === Node.TEXT_NODE) {
+    text += (next as Text).data;
+    next = next.nextSibling;
+  }
+  return [text, next];
+}
+
+/**
+ * Whether the children of two nodes serialise alike, one for one. Text nodes side by side count
+ * as one text, as a parse would make them (editing leaves them apart), and an empty one as none.
+ */
 export function sameChildren(a: Node, b: Node): boolean {
-  let x = a.firstChild;
-  let y = b.firstChild;
+  let x = skipEmptyText(a.firstChild);
+  let y = skipEmptyText(b.firstChild);
   while (x && y) {
+    if (x.nodeType === Node.TEXT_NODE && y.nodeType === Node.TEXT_NODE) {
+      const [left, afterX] = textRun(x);
+      const [right, afterY] = textRun(y);
+      if (left !== right) return false;
+      x = skipEmptyText(afterX);
+      y = skipEmptyText(afterY);
+      continue;
+    }
     if (!sameNode(x, y)) return false;
-    x = x.nextSibling;
-    y = y.nextSibling;
+    x = skipEmptyText(x.nextSibling);
+    y = skipEmptyText(y.nextSibling);
   }
   return x === null && y === null;
 }
