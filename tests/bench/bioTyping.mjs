@@ -7,11 +7,14 @@
 export const KEYSTROKES = 30;
 export const APPROVED_HOST = 'https://ella.janitorai.com/';
 
-/** The big bio (about 200 kB): 300 commented sections, 600 links, 300 approved images, long lines. */
-export function bigBio() {
+/**
+ * The big bio (about 200 kB with the 300 sections it has unless told): commented sections, two
+ * links and an approved image each, long lines.
+ */
+export function bigBio(sections = 300) {
   const words = 'The lighthouse keeper counts ships that never arrive, and writes each one down. ';
   const parts = [];
-  for (let i = 0; i < 300; i++) {
+  for (let i = 0; i < sections; i++) {
     parts.push(
       `<!-- Section ${i} -->`,
       `<div style="background:rgba(255,255,255,.05);border:1px solid #a78bfa;border-radius:10px;padding:.75rem 1rem;margin:0 0 1rem 0">`,

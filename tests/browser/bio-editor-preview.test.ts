@@ -117,6 +117,31 @@ describe('editable bio preview in Chromium', () => {
     expect(await page.getByTestId('bio-input').inputValue()).toBe('<p>hello world</p>');
   });
 
+  it('gives the bio each letter typed in the preview at once, and the code box once typing pauses', async () => {
+    const page = await editorPage('<p>hello</p>', 'both');
+    const frame = await loadedPreviewFrame(page);
+    await frame.click('p');
+    await page.keyboard.press('End');
+    await page.keyboard.type(' world');
+    await expect.poll(() => bioValue(page)).toBe('<p>hello world</p>');
+    await expect.poll(() => page.getByTestId('bio-input').inputValue()).toBe('<p>hello world</p>');
+    expect(await page.getByTestId('bio-counter').textContent()).toBe('18 chars · 1 lines');
+  });
+
+  it('shows the newest bio in the code box as soon as it takes the focus, so typing there keeps the preview edits', async () => {
+    const page = await editorPage('<p>hello</p>', 'both');
+    const frame = await loadedPreviewFrame(page);
+    await frame.click('p');
+    await page.keyboard.press('End');
+    await page.keyboard.type(' world');
+    // At once, before the code box has followed the preview: click it and type at its end.
+    await page.getByTestId('bio-input').click();
+    await page.keyboard.press('Control+End');
+    await page.keyboard.type('<p>more</p>');
+    await expect.poll(() => bioValue(page)).toBe('<p>hello world</p><p>more</p>');
+    expect(await page.getByTestId('bio-input').inputValue()).toBe('<p>hello world</p><p>more</p>');
+  });
+
   it('keeps every keystroke typed fast, whether or not the bio echoes back', async () => {
     for (const echo of [true, false]) {
       const page = await previewPage('<p>a</p>', { echo });

@@ -23,6 +23,7 @@ import { cleanUpBio, countLines, lintBio, normalizeNewlines, straightenQuotesInH
 import { cycleIndex, LINK_KIND_LABELS, lineNumberAt, scanBioLinks, scanBioSections, type BioLink } from './scan.ts';
 import { loadBioTemplates, type BioTemplate } from './templates.ts';
 import { useAfterPaint } from './useAfterPaint.ts';
+import { useQuietValue } from './useQuietValue.ts';
 
 export const BUILDER_LOAD_FAILED = 'The builder could not be loaded. Switch to the Code tab and back to retry.';
 
@@ -76,19 +77,30 @@ export function BioEditor({ value, onChange, janitor = false }: BioEditorProps):
   useEffect(() => saveBioTab(tab), [tab]);
   useEffect(() => saveBioViewMode(viewMode), [viewMode]);
 
+  const codeShown = tab === 'code' && viewMode !== 'preview';
+  // The code box and all that is read from it follow edits typed in the preview once they pause;
+  // the bio itself (`value`) takes each one at once.
+  const previewText = useRef<string | null>(null);
+  const onPreviewChange = useCallback(
+    (html: string) => {
+      previewText.current = html;
+      onChange(html);
+    },
+    [onChange],
+  );
+  const [codeValue, showCodeNow] = useQuietValue(value, codeShown && value === previewText.current);
   // Scanned over the text the code box holds, so every position is a position in that box.
-  const boxText = useMemo(() => normalizeNewlines(value), [value]);
+  const boxText = useMemo(() => normalizeNewlines(codeValue), [codeValue]);
   const sections = useMemo(() => scanBioSections(boxText), [boxText]);
   // The links and the checks may follow a paint later, except a current link: the code box marks it.
-  const paintedValue = useAfterPaint(value);
+  const paintedValue = useAfterPaint(codeValue);
   const linkText = useMemo(() => normalizeNewlines(paintedValue), [paintedValue]);
   const links = useMemo(() => scanBioLinks(linkIndex >= 0 ? boxText : linkText), [linkIndex, boxText, linkText]);
   const lint = useMemo(() => lintBio(paintedValue), [paintedValue]);
-  const lineCount = useMemo(() => countLines(value), [value]);
+  const lineCount = useMemo(() => countLines(codeValue), [codeValue]);
 
   const currentSection = sectionAtLine(sections, caretLine);
   const currentLink: BioLink | null = links[linkIndex] ?? null;
-  const codeShown = tab === 'code' && viewMode !== 'preview';
 
   const onCaret = useCallback((text: string, caret: number) => setCaretLine(lineNumberAt(text, caret)), []);
 
@@ -235,7 +247,7 @@ export function BioEditor({ value, onChange, janitor = false }: BioEditorProps):
             {viewMode !== 'preview' && (
               <CodeView
                 text={boxText}
-                charCount={value.length}
+                charCount={codeValue.length}
                 lineCount={lineCount}
                 sections={sections}
                 currentSectionId={currentSection?.id ?? null}
@@ -247,6 +259,7 @@ export function BioEditor({ value, onChange, janitor = false }: BioEditorProps):
                 onState={setCodeState}
                 onChange={onChange}
                 onCaret={onCaret}
+                onBoxFocus={showCodeNow}
                 textBoxRef={textBoxRef}
               />
             )}
@@ -254,7 +267,7 @@ export function BioEditor({ value, onChange, janitor = false }: BioEditorProps):
               <div>
                 <EditableBioPreview
                   html={value}
-                  onChange={onChange}
+                  onChange={onPreviewChange}
                   janitor={janitor}
                   testId="bio-preview"
                   className={`w-full rounded-lg border border-gray-700 bg-[#1a1a1a] ${viewMode === 'preview' ? 'h-96' : 'h-80'}`}

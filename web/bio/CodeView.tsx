@@ -73,6 +73,8 @@ export interface CodeViewProps {
   /** The caret's offset in the box, after every edit and selection change. */
   readonly onCaret: (text: string, caret: number) => void;
   readonly textBoxRef: React.RefObject<HTMLTextAreaElement | null>;
+  /** The text box takes the focus (before any key reaches it). */
+  readonly onBoxFocus?: () => void;
 }
 
 function fixedHeight(mode: BioViewMode): number {
@@ -363,7 +365,10 @@ export function CodeView(props: CodeViewProps): React.JSX.Element {
             props.onCaret(e.target.value, e.target.selectionStart);
           }}
           onSelect={(e) => props.onCaret(e.currentTarget.value, e.currentTarget.selectionStart)}
-          onFocus={() => setFocused(true)}
+          onFocus={() => {
+            props.onBoxFocus?.();
+            setFocused(true);
+          }}
           onBlur={() => setFocused(false)}
         />
       </div>

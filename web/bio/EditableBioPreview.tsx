@@ -7,9 +7,9 @@
 import { useCallback, useEffect, useLayoutEffect, useRef, useState } from 'react';
 import { wrapPreviewDocument } from './builder.ts';
 import { markCaret, restoreCaret } from './caretMark.ts';
-import { contentMarkup } from './contentMarkup.ts';
+import { contentMarkup, MarkupCache, runMarkup } from './contentMarkup.ts';
 import { OpenedDisclosures } from './openedDisclosures.ts';
-import { parseAsContentOf, patchInnerHtml, patchToParse, RemovedImages, sameChildren } from './patchChildren.ts';
+import { parseAsContentOf, patchInnerHtml, patchToParse, RemovedImages, sameChildren, sameRun } from './patchChildren.ts';
 import { useAfterPaint } from './useAfterPaint.ts';
 
 export interface EditableBioPreviewProps {
@@ -23,6 +23,31 @@ export interface EditableBioPreviewProps {
 
 /** How many of the frame's own reports may wait for their echo before the oldest is forgotten. */
 const PENDING_ECHOES = 32;
+
+/** How long after the last edit in the frame the whole body is compared with a whole parse of the bio. */
+export const WHOLE_CHECK_DELAY_MS = 250;
+
+/** The child of `body` that holds `node` (itself when it is one); null outside the body. */
+function topLevelOf(body: Element, node: Node): ChildNode | null {
+  let at: Node | null = node;
+  while (at && at.parentNode !== body) at = at.parentNode;
+  return at as ChildNode | null;
+}
+
+/** The first and last of `nodes` that are children of `body`, in the body's order, widened by one on each side. */
+function spanOf(body: Element, nodes: ReadonlySet<Node>): readonly [ChildNode, ChildNode] | null {
+  let first = -1;
+  let last = -1;
+  const children = body.childNodes;
+  for (const node of nodes) {
+    if (node.parentNode !== body) continue;
+    const at = Array.prototype.indexOf.call(children, node);
+    if (first < 0 || at < first) first = at;
+    if (at > last) last = at;
+  }
+  if (first < 0) return null;
+  return [children[Math.max(0, first - 1)]!, children[Math.min(children.length - 1, last + 1)]!];
+}
 
 /**
  * The element of a whole parse of `bio` as `body`'s content that stands where `el` stands in
@@ -74,54 +99,100 @@ export function EditableBioPreview({
   const observer = useRef<MutationObserver | null>(null);
   /** Disclosures the user opened or closed in the frame, which the bio keeps as it has them. */
   const disclosures = useRef(new OpenedDisclosures());
+  /** The markup of the body's elements as last written, forgotten where the body changes. */
+  const written = useRef(new MarkupCache());
+  /** The children of the body that edits changed since the last write. */
+  const touched = useRef(new Set<Node>());
+  /** The check of the whole body after the last edit, while it waits. */
+  const wholeCheck = useRef<ReturnType<typeof setTimeout> | null>(null);
   const onChangeRef = useRef(onChange);
   onChangeRef.current = onChange;
   const editable = onChange !== undefined;
 
 
+  /** Takes the records of this view's own changes of the body: only what they changed is written again. */
+  const takeOwnChanges = useCallback((): void => {
+    written.current.forgetChanges(observer.current?.takeRecords() ?? []);
+  }, []);
+
+  /**
+   * Brings the body to a whole parse of `markup` (what it was written as) where the two differ as
+   * trees, the caret staying at the character it was at. Some bodies no markup can say:
+   * « </xmp> » typed into an « <xmp> » (its text is written as it stands), a line break that
+   * editing put inside one, an HTML « <mglyph> » where the parser makes a MathML one. Brought to
+   * the parse, the next edit elsewhere changes nothing here.
+   */
+  const bringToParse = useCallback((body: HTMLElement, markup: string): void => {
+    const parsed = parseAsContentOf(body, markup);
+    if (!removedImages.current || sameChildren(body, parsed)) return;
+    const caret = markCaret(body);
+    patchToParse(body, parsed, removedImages.current);
+    if (caret) restoreCaret(body, caret);
+  }, []);
+
+  /** The whole body compared with a whole parse of the bio, once edits pause. */
+  const checkWhole = useCallback((): void => {
+    wholeCheck.current = null;
+    const body = loaded.current ? frameRef.current?.contentDocument?.body : null;
+    if (!body) return;
+    disclosures.current.asInBio(body, () => bringToParse(body, contentMarkup(body, written.current)));
+    takeOwnChanges();
+  }, [bringToParse, takeOwnChanges]);
+
   /**
    * An edit made in the frame: the body's markup becomes the bio. Written so that it parses back
    * to the body (the browser's own serialisation would lose a leading line feed of a « <pre> » and
-   * close a « <plaintext> » on every edit), with every disclosure opened or closed as the bio has it.
+   * close a « <plaintext> » on every edit), with every disclosure opened or closed as the bio has
+   * it. Only the elements the edit changed are written anew. The children of the body it changed
+   * (and one on each side) are compared at once with a parse of their markup; the whole body is
+   * compared with a whole parse of the bio when that differs, and else once the edits pause (what
+   * one part of a body holds can change how markup after it parses).
    */
   const writeBack = useCallback((doc: Document): void => {
     const report = onChangeRef.current;
     const body = doc.body;
     if (!report || !body) return;
-    const written = disclosures.current.asInBio(body, () => {
-      const markup = contentMarkup(body);
-      // Some bodies no markup can say: « </xmp> » typed into an « <xmp> » (its text is written as
-      // it stands), a line break that editing put inside one, an HTML « <mglyph> » where the
-      // parser makes a MathML one. Compared as trees (equal markup may parse to other trees), a
-      // body that differs from a whole parse of the written bio is brought to it, so the next edit
-      // elsewhere changes nothing here; the caret stays at the character it was at.
-      const parsed = parseAsContentOf(body, markup);
-      if (removedImages.current && !sameChildren(body, parsed)) {
-        const caret = markCaret(body);
-        patchToParse(body, parsed, removedImages.current);
-        if (caret) restoreCaret(body, caret);
+    const span = spanOf(body, touched.current);
+    touched.current.clear();
+    const markup = disclosures.current.asInBio(body, () => {
+      const whole = contentMarkup(body, written.current);
+      const part = span ? runMarkup(span[0], span[1], written.current) : null;
+      if (part !== null && sameRun(span![0], span![1].nextSibling, parseAsContentOf(body, part))) {
+        if (wholeCheck.current !== null) clearTimeout(wholeCheck.current);
+        wholeCheck.current = setTimeout(checkWhole, WHOLE_CHECK_DELAY_MS);
+      } else {
+        bringToParse(body, whole);
       }
-      return markup;
+      return whole;
     });
-    observer.current?.takeRecords();
-    if (written !== last.current) {
-      last.current = written;
-      pending.current.push(written);
+    takeOwnChanges();
+    if (markup !== last.current) {
+      last.current = markup;
+      pending.current.push(markup);
       if (pending.current.length > PENDING_ECHOES) pending.current.shift();
-      report(written);
+      report(markup);
     }
-  }, []);
+  }, [bringToParse, checkWhole, takeOwnChanges]);
 
   /**
    * Whether `records` of the frame's body hold an edit: not only this view's own changes of the
-   * body's flags, nor disclosures opened or closed (which are noted).
+   * body's flags, nor disclosures opened or closed (which are noted). What they changed is
+   * forgotten by the markup cache and noted as touched.
    */
   const holdsEdit = useCallback((doc: Document, records: readonly MutationRecord[]): boolean => {
+    const body = doc.body;
+    written.current.forgetChanges(records);
     let edit = false;
     for (const record of records) {
-      if (record.target === doc.body && record.type === 'attributes') continue;
-      if (disclosures.current.noteToggle(record, (el) => asParsed(doc.body, el, last.current))) continue;
+      if (record.target === body && record.type === 'attributes') continue;
+      if (disclosures.current.noteToggle(record, (el) => asParsed(body, el, last.current))) continue;
       edit = true;
+      if (record.target === body) {
+        for (const node of [...record.addedNodes, record.previousSibling, record.nextSibling]) if (node) touched.current.add(node);
+      } else {
+        const top = topLevelOf(body, record.target);
+        if (top) touched.current.add(top);
+      }
     }
     return edit;
   }, []);
@@ -145,9 +216,17 @@ export function EditableBioPreview({
     const focused = doc.hasFocus();
     const pool = removedImages.current;
     disclosures.current.asInBio(doc.body, () => patchInnerHtml(doc.body, next, pool));
-    observer.current?.takeRecords();
+    takeOwnChanges();
     if (focused) placeCaretAtEnd(doc);
-  }, []);
+  }, [takeOwnChanges]);
+
+  // A check of the whole body that waits ends with the view.
+  useEffect(
+    () => () => {
+      if (wholeCheck.current !== null) clearTimeout(wholeCheck.current);
+    },
+    [],
+  );
 
   const handleLoad = useCallback(() => {
     const doc = frameRef.current?.contentDocument;

@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { contentMarkup } from './contentMarkup.ts';
+import { contentMarkup, MarkupCache, runMarkup } from './contentMarkup.ts';
 import { parseAsContentOf, sameChildren } from './patchChildren.ts';
 
 /** A body holding the whole parse of `html`, as the preview's frame holds a bio. */
@@ -60,5 +60,25 @@ describe('the markup written for a body', () => {
     edit(shown);
     expect(contentMarkup(shown)).toBe(written);
     expect(sameChildren(parseAsContentOf(shown, written), shown)).toBe(false);
+  });
+});
+
+describe('markup written again after an edit', () => {
+  it.each<[name: string, bio: string, edit: (b: HTMLElement) => void]>([
+    ['text typed into a nested element', '<div><p>a <b>b</b></p></div><p>c</p>', (b) => (b.querySelector('b')!.firstChild as Text).appendData('x')],
+    ['an attribute changed', '<div><p id="a">t</p></div><p>c</p>', (b) => b.querySelector('p')!.setAttribute('id', 'z')],
+    ['an element added and one removed', '<div><p>a</p></div><p>c</p>', (b) => b.querySelector('div')!.replaceChildren(document.createElement('hr'))],
+    ['a plaintext added after a cached element', '<div><p>a</p></div><p>c</p>', (b) => b.append(document.createElement('plaintext'))],
+  ])('writes what a first write would write: %s', (_name, bio, edit) => {
+    const shown = body(bio);
+    const cache = new MarkupCache();
+    contentMarkup(shown, cache);
+    const observer = new MutationObserver(() => {});
+    observer.observe(shown, { subtree: true, childList: true, characterData: true, attributes: true });
+    edit(shown);
+    cache.forgetChanges(observer.takeRecords());
+    expect(contentMarkup(shown, cache)).toBe(contentMarkup(shown));
+    const first = shown.firstChild!;
+    expect(runMarkup(first, first, cache)).toBe(contentMarkup(shown).slice(0, (first as Element).outerHTML?.length ?? 0));
   });
 });

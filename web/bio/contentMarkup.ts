@@ -79,21 +79,58 @@ function tagName(el: Element): string {
   return ns === HTML_NS || ns === SVG_NS || ns === MATHML_NS ? el.localName : qualified(el);
 }
 
+/** What was written for an element: its markup, and whether a plaintext element is in it. */
+interface Written {
+  readonly markup: string;
+  readonly plaintext: boolean;
+}
+
+/**
+ * The markup of elements written before, kept until something inside them changes, so that
+ * writing a body again after an edit writes again only the elements around the edit.
+ */
+export class MarkupCache {
+  private readonly written = new WeakMap<Element, Written>();
+
+  get(el: Element): Written | undefined {
+    return this.written.get(el);
+  }
+
+  set(el: Element, written: Written): void {
+    this.written.set(el, written);
+  }
+
+  /** Forgets what was written for `node` and every element around it. */
+  forget(node: Node | null): void {
+    for (let at = node; at; at = at.parentNode) if (at.nodeType === Node.ELEMENT_NODE) this.written.delete(at as Element);
+  }
+
+  /** Forgets every element a change of `records` touched. */
+  forgetChanges(records: Iterable<MutationRecord>): void {
+    for (const record of records) this.forget(record.target);
+  }
+}
+
 /**
  * Appends the markup of `node`'s children to `out`. Answers whether a plaintext element was
  * written among them, after which no end tag may follow. A child that follows the one holding a
  * plaintext is written before that one (markup after « <plaintext> » would be read as its text)
  * unless it holds a plaintext too.
  */
-function writeChildren(node: Node, out: string[]): boolean {
+function writeChildren(node: Node, out: string[], cache?: MarkupCache): boolean {
+  return writeRun(node, node.firstChild, null, out, cache);
+}
+
+/** `writeChildren` for the children of `node` from `first` up to `stop` (null: to the last). */
+function writeRun(node: Node, first: ChildNode | null, stop: ChildNode | null, out: string[], cache?: MarkupCache): boolean {
   const parent = node.nodeType === Node.DOCUMENT_FRAGMENT_NODE ? null : node;
   const raw = isHtml(parent, RAW_TEXT);
   /** Where the markup of the first child holding a plaintext starts in `out`, -1 before it. */
   let holder = -1;
-  for (let child = node.firstChild; child; child = child.nextSibling) {
+  for (let child = first; child && child !== stop; child = child.nextSibling) {
     const start = out.length;
     let plaintext = false;
-    if (child.nodeType === Node.ELEMENT_NODE) plaintext = writeElement(child as Element, out);
+    if (child.nodeType === Node.ELEMENT_NODE) plaintext = writeKept(child as Element, out, cache);
     else writeOther(child, raw, out);
     if (holder < 0) {
       if (plaintext) holder = start;
@@ -104,6 +141,20 @@ function writeChildren(node: Node, out: string[]): boolean {
     }
   }
   return holder >= 0;
+}
+
+/** Appends an element's markup, as written before when `cache` has it (and kept there if not). */
+function writeKept(el: Element, out: string[], cache?: MarkupCache): boolean {
+  if (!cache) return writeElement(el, out);
+  let written = cache.get(el);
+  if (!written) {
+    const own: string[] = [];
+    const plaintext = writeElement(el, own, cache);
+    written = { markup: own.join(''), plaintext };
+    cache.set(el, written);
+  }
+  out.push(written.markup);
+  return written.plaintext;
 }
 
 /** Appends the markup of a node other than an element, in a parent whose text is `raw` or not. */
@@ -125,7 +176,7 @@ function writeOther(child: Node, raw: boolean, out: string[]): void {
   }
 }
 
-function writeElement(el: Element, out: string[]): boolean {
+function writeElement(el: Element, out: string[], cache?: MarkupCache): boolean {
   const name = tagName(el);
   out.push('<', name);
   for (const attr of el.attributes) out.push(' ', attributeName(attr), '="', escapeAttribute(attr.value), '"');
@@ -135,7 +186,7 @@ function writeElement(el: Element, out: string[]): boolean {
   if (isHtml(el, EATS_LINE_FEED) && el.firstChild?.nodeType === Node.TEXT_NODE && (el.firstChild as Text).data.startsWith('\n')) {
     out.push('\n');
   }
-  const plaintext = writeChildren(contentOf(el), out) || (html && el.localName === 'plaintext');
+  const plaintext = writeChildren(contentOf(el), out, cache) || (html && el.localName === 'plaintext');
   if (!plaintext) out.push('</', name, '>');
   return plaintext;
 }
@@ -145,9 +196,19 @@ function contentOf(el: Element): Node {
   return el.namespaceURI === HTML_NS && el.localName === 'template' ? (el as HTMLTemplateElement).content : el;
 }
 
-/** The markup of `el`'s content, as described above. */
-export function contentMarkup(el: Element): string {
+/** The markup of `el`'s content, as described above; elements `cache` holds are not written again. */
+export function contentMarkup(el: Element, cache?: MarkupCache): string {
   const out: string[] = [];
-  writeChildren(contentOf(el), out);
+  writeChildren(contentOf(el), out, cache);
   return out.join('');
+}
+
+/**
+ * The markup of the run of siblings from `first` to `last`, as their parent's content markup
+ * holds it when no plaintext is among them (with one, null: the run's markup depends on what
+ * follows it).
+ */
+export function runMarkup(first: ChildNode, last: ChildNode, cache?: MarkupCache): string | null {
+  const out: string[] = [];
+  return writeRun(first.parentNode!, first, last.nextSibling, out, cache) ? null : out.join('');
 }

@@ -102,11 +102,11 @@ function skipEmptyText(node: ChildNode | null): ChildNode | null {
   return node;
 }
 
-/** The text of the run of text nodes that starts at `node`, and the node after the run. */
-function textRun(node: ChildNode): [string, ChildNode | null] {
+/** The text of the run of text nodes that starts at `node` (and ends before `stop`), and the node after the run. */
+function textRun(node: ChildNode, stop: ChildNode | null): [string, ChildNode | null] {
   let text = (node as Text).data;
   let next = node.nextSibling;
-  while (next?.nodeType === Node.TEXT_NODE) {
+  while (next && next !== stop && next.nodeType === Node.TEXT_NODE) {
     text += (next as Text).data;
     next = next.nextSibling;
   }
@@ -118,19 +118,31 @@ function textRun(node: ChildNode): [string, ChildNode | null] {
  * as one text, as a parse would make them (editing leaves them apart), and an empty one as none.
  */
 export function sameChildren(a: Node, b: Node): boolean {
-  let x = skipEmptyText(a.firstChild);
+  return sameRun(a.firstChild, null, b);
+}
+
+/**
+ * `sameChildren` for the run of siblings from `first` up to `stop` (null: to the last) beside the
+ * children of `b`.
+ */
+export function sameRun(first: ChildNode | null, stop: ChildNode | null, b: Node): boolean {
+  const end = (node: ChildNode | null): ChildNode | null => {
+    while (node && node !== stop && node.nodeType === Node.TEXT_NODE && (node as Text).length === 0) node = node.nextSibling;
+    return node === stop ? null : node;
+  };
+  let x = end(first);
   let y = skipEmptyText(b.firstChild);
   while (x && y) {
     if (x.nodeType === Node.TEXT_NODE && y.nodeType === Node.TEXT_NODE) {
-      const [left, afterX] = textRun(x);
-      const [right, afterY] = textRun(y);
+      const [left, afterX] = textRun(x, stop);
+      const [right, afterY] = textRun(y, null);
       if (left !== right) return false;
-      x = skipEmptyText(afterX);
+      x = end(afterX);
       y = skipEmptyText(afterY);
       continue;
     }
     if (!sameNode(x, y)) return false;
-    x = skipEmptyText(x.nextSibling);
+    x = end(x.nextSibling);
     y = skipEmptyText(y.nextSibling);
   }
   return x === null && y === null;

@@ -159,6 +159,96 @@ defineBenchmark({
   run: ({ page }) => timeTextFunctions(page),
 });
 
+/** Letters typed into the preview in each round. */
+const PREVIEW_LETTERS = 200;
+const PREVIEW_ROUNDS = 4;
+
+/**
+ * Page side: the editor in the "Both" view holding `bio`, and beside it a bare editable element
+ * holding the same markup, as the preview's frame holds it (a sandboxed frame of its own).
+ */
+async function mountPreviewRace({ importUrl, bio }) {
+  localStorage.setItem('quorvel-bio-view-mode', 'both');
+  const { mountBioEditor } = await import(importUrl);
+  window.__bio?.unmount();
+  document.body.innerHTML = '';
+  const container = document.createElement('div');
+  container.style.width = '1200px';
+  document.body.append(container);
+  window.__bio = mountBioEditor(container, bio, true);
+  const bare = document.createElement('iframe');
+  bare.dataset.testid = 'bare-preview';
+  bare.sandbox.add('allow-same-origin');
+  bare.style.cssText = 'width:1200px;height:320px;display:block';
+  bare.srcdoc = '<!doctype html><html><head></head><body></body></html>';
+  await new Promise((resolve) => {
+    bare.onload = resolve;
+    document.body.append(bare);
+  });
+  bare.contentDocument.body.innerHTML = bio;
+  bare.contentDocument.body.contentEditable = 'true';
+}
+
+/** Page side: the caret in the middle of the text of the middle section of the frame `testId`. */
+function caretInMiddle(testId) {
+  const frame = document.querySelector(`[data-testid="${testId}"]`);
+  const doc = frame.contentDocument;
+  const paragraphs = doc.querySelectorAll('p');
+  const text = paragraphs[paragraphs.length >> 1].firstChild;
+  frame.focus();
+  doc.body.focus();
+  doc.getSelection().collapse(text, text.length >> 1);
+  return doc.body.textContent.length;
+}
+
+/**
+ * Typing `PREVIEW_LETTERS` letters into the middle of the preview until the code box holds them,
+ * beside typing them into the bare editable frame, in alternating rounds: the time per letter.
+ */
+async function timePreviewTyping(page, importUrl, sections, log) {
+  const bio = bigBio(sections);
+  const bytes = new TextEncoder().encode(bio).length;
+  const times = { bare: [], editor: [] };
+  for (let round = 0; round < PREVIEW_ROUNDS; round++) {
+    for (const which of ['bare', 'editor']) {
+      await page.evaluate(mountPreviewRace, { importUrl, bio });
+      await page.waitForFunction(
+        () => document.querySelector('[data-testid="bio-preview"]')?.contentDocument?.body?.isContentEditable === true,
+      );
+      const testId = which === 'bare' ? 'bare-preview' : 'bio-preview';
+      const length = await page.evaluate(caretInMiddle, testId);
+      const start = Date.now();
+      await page.keyboard.type('x'.repeat(PREVIEW_LETTERS));
+      if (which === 'bare') {
+        await page.waitForFunction(
+          ({ testId, want }) => document.querySelector(`[data-testid="${testId}"]`).contentDocument.body.textContent.length >= want,
+          { testId, want: length + PREVIEW_LETTERS },
+          { polling: 'raf' },
+        );
+      } else {
+        await page.waitForFunction(
+          (want) => document.querySelector('[data-testid="bio-input"]').value.length >= want,
+          bio.length + PREVIEW_LETTERS,
+          { polling: 'raf' },
+        );
+      }
+      times[which].push((Date.now() - start) / PREVIEW_LETTERS);
+    }
+  }
+  const median = (list) => list.slice().sort((a, b) => a - b)[list.length >> 1];
+  const bare = median(times.bare);
+  const editor = median(times.editor);
+  log(
+    `preview typing, ${Math.round(bytes / 1000)} kB bio: ${editor.toFixed(1)} ms a letter in the preview until the code box holds it ` +
+      `(bare editable frame ${bare.toFixed(1)} ms, ${(editor / bare).toFixed(2)}x); rounds: editor ${times.editor.map((t) => t.toFixed(1)).join(', ')}, ` +
+      `bare ${times.bare.map((t) => t.toFixed(1)).join(', ')}`,
+  );
+  return [
+    { case: `preview, ${Math.round(bytes / 1000)} kB bio: bare editable frame, ms a letter`, bytes, ms: bare },
+    { case: `preview, ${Math.round(bytes / 1000)} kB bio: bio editor until the code box holds it, ${(editor / bare).toFixed(2)}x bare`, bytes, ms: editor },
+  ];
+}
+
 defineBenchmark({
   name: 'bio.keystroke',
   description: 'keystroke-to-paint beside a bare text box, and image fetches while typing, in the code box of a 200 kB bio',
@@ -192,6 +282,36 @@ defineBenchmark({
     }
     await page.goto(devUrl + '/__blank');
     rows.push(...(await timeTyping(page, '/@fs' + FIXTURE, 'development build', log, fetches)));
+    return rows;
+  },
+});
+
+defineBenchmark({
+  name: 'bio.preview',
+  description: '200 letters typed into the middle of the preview of a 20 kB and a 200 kB bio until the code box holds them, beside a bare editable frame',
+  async run({ page, log }) {
+    const devUrl = new URL(page.url()).origin;
+    await page.route(APPROVED_HOST + '**', (route) => void route.abort('internetdisconnected'));
+    const served = await productionFixture();
+    const rows = [];
+    try {
+      await page.route(served.origin + '/__bench', (route) =>
+        route.fulfill({ contentType: 'text/html', body: '<!doctype html><html><head><meta charset="utf-8"></head><body></body></html>' }),
+      );
+      await page.goto(served.origin + '/__bench');
+      if (served.css) {
+        await page.evaluate((href) => {
+          const link = document.createElement('link');
+          link.rel = 'stylesheet';
+          link.href = href;
+          document.head.append(link);
+        }, served.css);
+      }
+      for (const sections of [30, 300]) rows.push(...(await timePreviewTyping(page, '/bio-editor-page.js', sections, log)));
+    } finally {
+      await served.close();
+      await page.goto(devUrl + '/__blank');
+    }
     return rows;
   },
 });
