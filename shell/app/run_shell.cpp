@@ -198,6 +198,9 @@ void keep_running_past_file_size_limits() {
 
 [[noreturn]] void run(const LaunchSwitches& switches) {
   keep_running_past_file_size_limits();
+  // A quit signal from here on ends the run through its usual end below, which removes the
+  // private folders made for it; before the window exists, no window is made.
+  platform::catch_quit_signals();
   // 1. The builder: this run's bridge key and the start-up scripts that carry it.
   std::string key;
   try {

@@ -5,12 +5,14 @@
 #include <unistd.h>
 #include <webkit2/webkit2.h>
 
+#include <atomic>
 #include <chrono>
 #include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <exception>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -21,6 +23,7 @@
 
 #include "answer_once.h"
 #include "bridge.h"
+#include "editing_keys.h"
 #include "gobject_ptr.h"
 #include "icon.h"
 #include "main_loop.h"
@@ -169,6 +172,8 @@ struct Host::Impl {
   static gboolean on_decide_destination(WebKitDownload* download, gchar* suggested_name, gpointer self) noexcept;
   static void on_download_failed(WebKitDownload* download, GError*, gpointer self) noexcept;
   static void on_download_finished(WebKitDownload* download, gpointer self) noexcept;
+  static gboolean on_unhandled_key(GtkWidget* view, GdkEventKey* event, gpointer) noexcept;
+  static void on_focus_answered(GObject* view, GAsyncResult* result, gpointer command) noexcept;
 #if QUORVEL_TEST_SEAMS
   static void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer self) noexcept;
   static void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, gpointer self) noexcept;
@@ -245,6 +250,9 @@ void Host::Impl::notify(const std::string& text) const {
   if (config.notify) config.notify(text);
 }
 
+// The isolated script world in which the shell looks at the page (the page's scripts cannot see it).
+constexpr const char* kShellWorld = "quorvel-shell";
+
 // The close box: the page gets up to this long to write its pending changes before the window goes.
 constexpr guint kCloseWaitMs = 1000;
 // Tells the page it is going away, as a browser does when a tab closes: the page writes what it
@@ -290,7 +298,8 @@ gboolean Host::Impl::on_close_timeout(gpointer self) noexcept {
 
 // SIGTERM (a logout or shutdown), SIGINT and SIGHUP end the program the way the close box does:
 // the page writes its pending auto-save, then the window goes, and the writes in flight may finish
-// (run_shell) before the process ends. Before the window exists there is nothing to keep.
+// (run_shell) before the process ends. One that came before the window existed has ended the run
+// already (Host::run); with the window gone, the loop just ends.
 gboolean Host::Impl::on_quit_signal(gpointer self) noexcept {
   auto* impl = static_cast<Impl*>(self);
   guarded("closing on a signal", [&] {
@@ -380,6 +389,41 @@ void Host::Impl::on_download_finished(WebKitDownload* download, gpointer self) n
     return;
   }
   guarded("saving a download", [&] { impl->config.save_download(received, name != nullptr ? name : ""); });
+}
+
+// The engine binds no key to undo or redo. A key press reaches the page first; one the page and
+// the engine leave unused comes back to the view (this handler runs after the view's own), once.
+// Ctrl+Z, Ctrl+Shift+Z or Ctrl+Y then runs the engine's Undo or Redo, one step per press (a key
+// held down: per repeated press), when the focus is in editable content; anywhere else nothing
+// happens, as before. Caps Lock and Num Lock are not looked at; the letter is the layout's.
+gboolean Host::Impl::on_unhandled_key(GtkWidget* view, GdkEventKey* event, gpointer) noexcept {
+  GdkModifierType state = static_cast<GdkModifierType>(event->state);
+  gdk_keymap_add_virtual_modifiers(gdk_keymap_get_for_display(gtk_widget_get_display(view)), &state);
+  state = static_cast<GdkModifierType>(state & gtk_accelerator_get_default_mod_mask());
+  KeyChord chord;
+  chord.keyval = event->keyval;
+  chord.control = (state & GDK_CONTROL_MASK) != 0;
+  chord.shift = (state & GDK_SHIFT_MASK) != 0;
+  chord.other = (state & ~(GDK_CONTROL_MASK | GDK_SHIFT_MASK)) != 0;
+  const std::optional<EditingCommand> command = editing_command_for(chord);
+  if (!command) return FALSE;
+  // Asked in a world of the shell's own, so nothing of the page's scripts takes part.
+  const std::string_view script = editable_focus_script();
+  webkit_web_view_evaluate_javascript(WEBKIT_WEB_VIEW(view), script.data(), static_cast<gssize>(script.size()),
+                                      kShellWorld, nullptr, nullptr, on_focus_answered,
+                                      GINT_TO_POINTER(static_cast<int>(*command)));
+  return FALSE;  // the window binds nothing to these keys: they go on as they did
+}
+
+void Host::Impl::on_focus_answered(GObject* view, GAsyncResult* result, gpointer command) noexcept {
+  ErrorSlot error;
+  JSCValue* value = webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(view), result, error.out());
+  if (value == nullptr) return;
+  const bool editable = jsc_value_is_boolean(value) && jsc_value_to_boolean(value);
+  g_object_unref(value);
+  if (!editable) return;
+  const std::string name(engine_command_name(static_cast<EditingCommand>(GPOINTER_TO_INT(command))));
+  webkit_web_view_execute_editing_command(WEBKIT_WEB_VIEW(view), name.c_str());
 }
 
 #if QUORVEL_TEST_SEAMS
@@ -487,6 +531,7 @@ std::string Host::Impl::create_window() {
   g_signal_connect(view.get(), "load-changed", G_CALLBACK(on_load_changed), this);
 #endif
   g_signal_connect(view.get(), "close", G_CALLBACK(on_close_request), this);
+  g_signal_connect_after(view.get(), "key-press-event", G_CALLBACK(on_unhandled_key), nullptr);
   g_signal_connect(view.get(), "decide-policy", G_CALLBACK(on_decide_policy), this);
   g_signal_connect(view.get(), "web-process-terminated", G_CALLBACK(on_web_process_terminated), this);
   window_ref.window = gtk_window;
@@ -497,6 +542,26 @@ std::string Host::Impl::create_window() {
   gtk_window_present(gtk_window);
   for (const auto& text : config.start_notices) notify(text);
   return {};
+}
+
+namespace {
+
+constexpr int kQuitSignals[] = {SIGTERM, SIGINT, SIGHUP};
+
+// Set by a quit signal that comes before the event loop takes them.
+std::atomic<bool> quit_signal_seen{false};
+static_assert(std::atomic<bool>::is_always_lock_free, "set from a signal handler");
+
+void note_quit_signal(int) { quit_signal_seen.store(true); }
+
+}  // namespace
+
+void catch_quit_signals() {
+  struct ::sigaction action {};
+  action.sa_handler = note_quit_signal;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_RESTART;
+  for (int signal : kQuitSignals) ::sigaction(signal, &action, nullptr);
 }
 
 std::string init_toolkit() {
@@ -516,8 +581,11 @@ Host::~Host() {
 }
 
 int Host::run() {
+  // From here on the event loop takes the quit signals; one that came earlier ends the run now,
+  // before there is a window.
+  for (int signal : kQuitSignals) g_unix_signal_add(signal, Impl::on_quit_signal, impl_.get());
+  if (quit_signal_seen.load()) return 0;
   std::string error = init_toolkit();
-  for (int signal : {SIGTERM, SIGINT, SIGHUP}) g_unix_signal_add(signal, Impl::on_quit_signal, impl_.get());
   if (error.empty()) {
     try {
       error = impl_->create_window();

@@ -92,6 +92,12 @@ struct TestSeams {
 // Opaque handle to a toolkit window, for services that show native dialogs.
 struct WindowRef;
 
+// Catches SIGTERM, SIGINT and SIGHUP from now on. One that comes before the window exists ends the
+// run without a window (Host::run then returns 0 before it creates one); once Host::run has begun,
+// a signal closes the window the way the close box does. Called before start-up makes anything
+// that the end of the run removes, so a signal never ends the process with that left behind.
+void catch_quit_signals();
+
 // Prepares the toolkit. Returns an error text when no display can be opened, else "".
 std::string init_toolkit();
 
@@ -104,8 +110,9 @@ class Host {
   Host& operator=(const Host&) = delete;
 
   // Creates the window and the web view, loads the start page and runs the event loop until
-  // the window is closed. Returns the exit code: 0 after a normal close, 101 after a failure
-  // (its message has been written to standard error by then).
+  // the window is closed. Returns the exit code: 0 after a normal close or a quit signal (with no
+  // window made when the signal came first), 101 after a failure (its message has been written to
+  // standard error by then).
   int run();
 
   // The main window while it exists, else null.

@@ -13,6 +13,7 @@ import {
   readlinkSync,
   rmSync,
   statSync,
+  watch,
   writeFileSync,
   writeSync,
 } from 'node:fs';
@@ -249,6 +250,50 @@ describe('a home, cache or configuration folder that is a file', () => {
       for (const file of files) expect(readFileSync(join(root, file), 'utf8')).toBe('in the way');
       expect(readdirSync(join(root, 'tmp'))).toEqual([]);
     } finally {
+      if (running(shell.pid)) process.kill(shell.pid, 'SIGKILL');
+    }
+  });
+});
+
+describe('a signal early in a start-up that sets the home folder aside', () => {
+  // With the home folder a file, start-up makes private folders for the run (in TMPDIR here, the
+  // first place tried) before the window exists. A signal at any moment of the first second ends
+  // the program without leaving one behind.
+  it.each<[string, number | null]>([
+    ['as the first private folder appears', null],
+    ['100 ms in', 100],
+    ['250 ms in', 250],
+    ['500 ms in', 500],
+    ['750 ms in', 750],
+    ['1000 ms in', 1000],
+  ])('SIGTERM %s leaves no private folder', async (_name, moment) => {
+    const root = tempDir('early-signal');
+    const tmp = join(root, 'tmp');
+    mkdirSync(tmp);
+    writeFileSync(join(root, 'home'), 'in the way');
+    const env: NodeJS.ProcessEnv = { ...process.env, HOME: join(root, 'home'), TMPDIR: tmp, GSETTINGS_BACKEND: 'memory' };
+    for (const name of ['XDG_DATA_HOME', 'XDG_CACHE_HOME', 'XDG_CONFIG_HOME'] as const) delete env[name];
+    const watcher = watch(tmp);
+    const made = new Promise<void>((resolve) => watcher.once('change', () => resolve()));
+    const shell = launch(['--report-load'], env);
+    try {
+      if (moment === null) await made;
+      else await sleep(moment);
+      process.kill(shell.pid, 'SIGTERM');
+      const ended = await shell.ended;
+      expect(readdirSync(tmp)).toEqual([]);
+      if (moment === null) {
+        // The private folders were there: the signal came after start-up began, and before the
+        // window existed (no page was loaded).
+        expect(ended.code).toBe(0);
+        expect(ended.stdout).not.toContain('quorvel-load-finished');
+      } else {
+        // Or, in the first instant, before start-up began and made anything, the signal's own end.
+        expect(ended.code === 0 || ended.signal === 'SIGTERM', JSON.stringify(ended)).toBe(true);
+      }
+      expect(readFileSync(join(root, 'home'), 'utf8')).toBe('in the way');
+    } finally {
+      watcher.close();
       if (running(shell.pid)) process.kill(shell.pid, 'SIGKILL');
     }
   });

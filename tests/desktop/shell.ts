@@ -43,6 +43,8 @@ export function appDataDir(dataDir: string): string {
 
 export interface Ended {
   readonly code: number | null;
+  /** The signal that ended the process, when one did (the code is then null). */
+  readonly signal: NodeJS.Signals | null;
   readonly stdout: string;
   readonly stderr: string;
 }
@@ -61,7 +63,7 @@ export function launch(args: readonly string[], env: NodeJS.ProcessEnv = process
   child.stdout.on('data', (chunk: Buffer) => (stdout += chunk.toString()));
   child.stderr.on('data', (chunk: Buffer) => (stderr += chunk.toString()));
   const ended = new Promise<Ended>((resolveEnded) =>
-    child.on('close', (code) => resolveEnded({ code, stdout, stderr })),
+    child.on('close', (code, signal) => resolveEnded({ code, signal, stdout, stderr })),
   );
   return { pid: child.pid ?? -1, ended, stdout: () => stdout };
 }

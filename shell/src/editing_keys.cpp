@@ -1,0 +1,48 @@
+#include "editing_keys.h"
+
+namespace quorvel {
+
+std::optional<EditingCommand> editing_command_for(const KeyChord& chord) {
+  if (!chord.control || chord.other) return std::nullopt;
+  switch (chord.keyval) {
+    case 'z':
+    case 'Z':
+      return chord.shift ? EditingCommand::Redo : EditingCommand::Undo;
+    case 'y':
+    case 'Y':
+      if (!chord.shift) return EditingCommand::Redo;
+      return std::nullopt;
+    default:
+      return std::nullopt;
+  }
+}
+
+std::string_view engine_command_name(EditingCommand command) {
+  return command == EditingCommand::Undo ? "Undo" : "Redo";
+}
+
+std::string_view editable_focus_script() {
+  // A frame of another origin (or none) ends the search: its content is not ours to edit.
+  return R"JS((() => {
+  const TEXT_TYPES = ['text', 'search', 'url', 'tel', 'email', 'password', 'number'];
+  let doc = document;
+  for (;;) {
+    const element = doc.activeElement;
+    if (element === null) return false;
+    if (element.localName === 'iframe' || element.localName === 'frame') {
+      let inner = null;
+      try {
+        inner = element.contentDocument;
+      } catch (_e) {}
+      if (inner === null || inner === doc) return false;
+      doc = inner;
+      continue;
+    }
+    if (element.localName === 'textarea') return !element.readOnly && !element.disabled;
+    if (element.localName === 'input') return TEXT_TYPES.includes(element.type) && !element.readOnly && !element.disabled;
+    return element.isContentEditable === true;
+  }
+})())JS";
+}
+
+}  // namespace quorvel

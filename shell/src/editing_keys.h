@@ -1,0 +1,35 @@
+// Undo and redo from the keyboard. The web engine keeps an undo stack for what is typed into the
+// page's text fields and editable content, but binds no key to it: the shell runs the engine's own
+// Undo and Redo commands for the usual chords while the keyboard focus is in editable content.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+namespace quorvel {
+
+enum class EditingCommand { Undo, Redo };
+
+// One key press as the toolkit reports it. Caps Lock and Num Lock are not part of it.
+struct KeyChord {
+  std::uint32_t keyval = 0;  // the toolkit's key value; a Latin letter's is its code point
+  bool control = false;
+  bool shift = false;
+  bool other = false;  // Alt, Super, Hyper or Meta held as well
+};
+
+// Ctrl+Z undoes; Ctrl+Shift+Z and Ctrl+Y redo. The letter is taken in either case (Caps Lock
+// turns z into Z without Shift); any other chord is none of them.
+std::optional<EditingCommand> editing_command_for(const KeyChord& chord);
+
+// The engine's name of the command.
+std::string_view engine_command_name(EditingCommand command);
+
+// A script, evaluated in a world of the shell's own (apart from the page's scripts), that answers
+// true when the keyboard focus is in content the user can edit: a text box or text area that is
+// neither read-only nor disabled, or contentEditable content, looked for in the frames of the
+// page's own origin that hold the focus (the bio preview's editable body, say).
+std::string_view editable_focus_script();
+
+}  // namespace quorvel

@@ -1,0 +1,234 @@
+// Undo and redo from the keyboard in the desktop window, typed with the X keyboard: the engine
+// binds no key to them, the shell does. In a text field, a text area, the bio code box and the bio
+// preview, each press of Ctrl+Z takes one step back and each press of Ctrl+Shift+Z or Ctrl+Y one
+// step forward (with Caps Lock and Num Lock on too, and a key held down one step per press), and
+// the stored card follows each step with nothing else of it changed. Outside editable content the
+// keys change nothing and still reach the page.
+import { execFile } from 'node:child_process';
+import { promisify } from 'node:util';
+import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+
+import { tempDir, typeText, waitForTitled, windowTitle } from './shell';
+import { useShellSessions } from './session';
+import type { Session } from './webdriver';
+
+const run = promisify(execFile);
+const { open } = useShellSessions();
+
+type Card = Record<string, unknown>;
+
+/** Where the text is typed: how the caret gets to its end, and the text it shows. */
+interface Place {
+  readonly member: string;
+  readonly focus: (session: Session) => Promise<void>;
+  readonly text: string;
+}
+
+const PREVIEW = `document.querySelector('[data-testid="bio-preview"]').contentDocument`;
+
+const field = (testId: string, member: string): Place => ({
+  member,
+  focus: async (session) => {
+    await session.click(await session.find('css selector', `[data-testid="${testId}"]`));
+    await keys('ctrl+End');
+  },
+  text: `document.querySelector('[data-testid="${testId}"]').value`,
+});
+
+const PLACES: [string, Place][] = [
+  ['a text field', field('character-name', 'name')],
+  ['a text area', field('character-description', 'description')],
+  ['the bio code box', field('bio-input', 'personality')],
+  [
+    'the bio preview',
+    {
+      member: 'personality',
+      focus: async (session) => {
+        await session.click(await session.find('css selector', '[data-testid="bio-preview"]'));
+        await session.execute(
+          `const doc = ${PREVIEW};
+           const range = doc.createRange();
+           range.selectNodeContents(doc.body);
+           range.collapse(false);
+           doc.getSelection().removeAllRanges();
+           doc.getSelection().addRange(range);`,
+        );
+      },
+      text: `${PREVIEW}.body.innerHTML`,
+    },
+  ],
+];
+
+/** Presses keys in the window as they are: no modifier is cleared first (nor a lock turned off). */
+async function keys(...chords: string[]): Promise<void> {
+  const id = await waitForTitled(windowTitle);
+  await run('xdotool', ['windowactivate', '--sync', id]).catch(() => run('xdotool', ['windowfocus', '--sync', id]));
+  await run('xdotool', ['key', '--delay', '30', ...chords]);
+}
+
+/** Types `first`, moves the caret away and back (which ends the engine's typing step), types `second`. */
+async function typeTwoSteps(first: string, second: string): Promise<void> {
+  await typeText(first);
+  await keys('Left', 'Right');
+  await typeText(second);
+}
+
+describe('undo and redo keys in the desktop window', () => {
+  let session: Session;
+  beforeAll(async () => {
+    session = await open(tempDir('undo'));
+    // The page notes the chords it is handed (with the state of Caps Lock), and what the keypad's
+    // 1 gives it: "1" with Num Lock on, else "End".
+    await session.execute(
+      `window.__chords = [];
+       window.__keypad = [];
+       const note = (event) => {
+         if (/^[zy]$/i.test(event.key) && (event.ctrlKey || event.type === 'keyup'))
+           window.__chords.push({ type: event.type, key: event.key, repeat: event.repeat,
+             capsLock: event.getModifierState('CapsLock') });
+         if (event.type === 'keydown' && event.code === 'Numpad1') window.__keypad.push(event.key);
+       };
+       window.addEventListener('keydown', note, true);
+       window.addEventListener('keyup', note, true);`,
+    );
+  });
+  afterAll(async () => {
+    await session?.end();
+  });
+
+  const storedCard = (): Promise<Card | null> =>
+    session.execute<Card | null>(
+      `const text = localStorage.getItem('character-card-editor-state');
+       return text === null ? null : JSON.parse(text).cardData;`,
+    );
+  const chords = (): Promise<{ type: string; key: string; repeat: boolean; capsLock: boolean }[]> =>
+    session.execute(`return window.__chords.splice(0);`);
+  /** The place shows `want`, and the stored card is `card` with `want` in the place's member. */
+  async function expectStep(place: Place, card: Card, want: string): Promise<void> {
+    await expect.poll(() => session.execute<string>(`return ${place.text};`)).toBe(want);
+    await expect.poll(storedCard).toEqual({ ...card, [place.member]: want });
+  }
+  /** Puts the caret at the end of the place and types two undo steps; answers the three states. */
+  async function twoSteps(place: Place): Promise<{ card: Card; steps: string[] }> {
+    await place.focus(session);
+    const start = await session.execute<string>(`return ${place.text};`);
+    await expect.poll(async () => (await storedCard())?.[place.member]).toBe(start);
+    const card = (await storedCard()) ?? {};
+    const steps = [start, `${start}Mira`, `${start}MiraVale`];
+    await typeTwoSteps('Mira', 'Vale');
+    await expectStep(place, card, steps[2]!);
+    await chords();
+    return { card, steps };
+  }
+
+  /** From the typed text, the chords in turn, each with the step it leads to. */
+  const PRESSES = [
+    ['ctrl+z', 1],
+    ['ctrl+z', 0],
+    ['ctrl+shift+z', 1],
+    ['ctrl+y', 2],
+    ['ctrl+z', 1],
+  ] as const;
+  async function pressInTurn(place: Place, card: Card, steps: string[]): Promise<void> {
+    for (const [chord, step] of PRESSES) {
+      await keys(chord);
+      await expectStep(place, card, steps[step]!);
+    }
+  }
+
+  it.each(PLACES)('in %s, each press takes one step back or forward, and the stored card follows', async (_name, place) => {
+    const { card, steps } = await twoSteps(place);
+    await pressInTurn(place, card, steps);
+  });
+
+  it('takes the same steps with Caps Lock and Num Lock on', async () => {
+    const place = PLACES[1]![1];
+    const { card, steps } = await twoSteps(place);
+    await session.execute(`document.activeElement.blur();`);
+    await keys('Caps_Lock', 'Num_Lock', 'KP_1');
+    try {
+      await expect.poll(() => session.execute<string[]>(`return window.__keypad;`)).toEqual(['1']);
+      await place.focus(session);
+      await pressInTurn(place, card, steps);
+    } finally {
+      await keys('Caps_Lock', 'Num_Lock');
+    }
+    // The page saw each chord once, Caps Lock on: it makes the letter a capital.
+    const presses = (await chords()).filter((c) => c.type === 'keydown');
+    expect(presses.map((c) => [c.key, c.capsLock])).toEqual([
+      ['Z', true],
+      ['Z', true],
+      ['z', true],
+      ['Y', true],
+      ['Z', true],
+    ]);
+  });
+
+  it('takes one step for each press of a key held down', async () => {
+    const place = PLACES[0]![1];
+    await place.focus(session);
+    const start = await session.execute<string>(`return ${place.text};`);
+    await expect.poll(async () => (await storedCard())?.[place.member]).toBe(start);
+    const card = (await storedCard()) ?? {};
+    // Forty steps of one letter each.
+    const letters = 'abcdefghij'.repeat(4);
+    await run('xdotool', ['key', '--delay', '20', ...[...letters].flatMap((letter) => [letter, 'Left', 'Right'])]);
+    await expectStep(place, card, start + letters);
+    await chords();
+    await run('xdotool', ['keydown', 'ctrl+z']);
+    try {
+      await expect
+        .poll(() => session.execute<number>(`return window.__chords.filter((c) => c.type === 'keydown').length;`))
+        .toBeGreaterThanOrEqual(6);
+    } finally {
+      // The letter first: a repeat after Ctrl alone was let go would type a z.
+      await run('xdotool', ['keyup', 'z']);
+      await run('xdotool', ['keyup', 'ctrl']);
+    }
+    await expect.poll(() => session.execute<boolean>(`return window.__chords.some((c) => c.type === 'keyup');`)).toBe(true);
+    const presses = (await chords()).filter((c) => c.type === 'keydown');
+    expect(presses.some((c) => c.repeat)).toBe(true);
+    expect(presses.length).toBeLessThan(letters.length);
+    await expectStep(place, card, start + letters.slice(0, letters.length - presses.length));
+  });
+
+  it.each([
+    ['with nothing focused', `document.activeElement.blur();`],
+    ['on a button', `document.querySelector('[data-testid="view-both"]').focus();`],
+    [
+      'in a read-only text box',
+      `let box = document.getElementById('read-only-box');
+       if (box === null) {
+         box = Object.assign(document.createElement('input'), { id: 'read-only-box', readOnly: true, value: 'fixed' });
+         document.body.append(box);
+       }
+       box.focus();`,
+    ],
+  ])('changes nothing %s, and the keys still reach the page', async (_name, moveFocus) => {
+    const place = PLACES[0]![1];
+    const { card, steps } = await twoSteps(place);
+    /** Presses `presses` with the focus moved away, then types `letter` back in the field. */
+    const outside = async (presses: string[], seen: string[], letter: string): Promise<void> => {
+      await session.execute(`window.__chords = []; ${moveFocus}`);
+      await keys(...presses);
+      // The page is handed each press.
+      await expect
+        .poll(async () =>
+          (await session.execute<{ type: string; key: string }[]>(`return window.__chords;`))
+            .filter((c) => c.type === 'keydown')
+            .map((c) => c.key),
+        )
+        .toEqual(seen);
+      await place.focus(session);
+      await typeText(letter);
+    };
+    // Undo outside: had it taken back any of the typing, the letter would follow less of it.
+    await outside(['ctrl+z', 'ctrl+z'], ['z', 'z'], 'X');
+    await expectStep(place, card, `${steps[2]}X`);
+    // Redo outside, with a step there to redo: had it been redone, the letter would follow it.
+    await keys('ctrl+z');
+    await expectStep(place, card, steps[2]!);
+    await outside(['ctrl+shift+z', 'ctrl+y'], ['Z', 'y'], 'Y');
+    await expectStep(place, card, `${steps[2]}Y`);
+  });
+});
