@@ -6,23 +6,13 @@ import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { BUILDER_CHECKBOX, expectDarkCheckboxes, FORM_CHECKBOXES, returningUser, THEMES } from '../formControlsScenario';
 import { checkboxLook, decodePng, inkPixels, inset, textContrast, type CheckboxLook, type Picture } from './pixels';
 import { pressKey, tempDir, typeText, waitForTitled, windowTitle } from './shell';
-import { useShellSessions } from './session';
+import { reopenOn, useShellSessions } from './session';
 import type { Session } from './webdriver';
 
 const { open } = useShellSessions();
 
-/**
- * Opens the editor afresh on the given storage (written from another page of the same origin), and
- * waits until the stored card is restored: before that the form shows an empty card, whose lorebook
- * header opens nothing.
- */
-async function load(session: Session, entries: Record<string, string>): Promise<void> {
-  const base = new URL('/', await session.url()).href;
-  await session.navigate(`${base}manifest.json`);
-  await session.execute(`localStorage.clear(); for (const [k, v] of Object.entries(arguments[0])) localStorage.setItem(k, v);`, entries);
-  await session.navigate(base);
-  await session.run(`while (document.querySelector('[data-testid="character-name"]')?.value !== 'Mira') await new Promise((r) => setTimeout(r, 20));`);
-}
+/** Opens the editor afresh on the given storage, once its stored card is restored. */
+const load = (session: Session, entries: Record<string, string>): Promise<void> => reopenOn(session, entries, 'Mira');
 
 /** Clicks the element once the page holds it, and waits for `then` to appear. */
 async function expand(session: Session, testId: string, then: string): Promise<void> {
