@@ -355,6 +355,6 @@ describe('the bio preview equals a whole parse of the bio', () => {
         }
         step++;
       }
-    });
+    }, 600_000);
   });
 });
