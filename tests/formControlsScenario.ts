@@ -1,9 +1,10 @@
 // The form controls as a returning user finds them, shared by the look tests of both engines: the
 // stored settings and card that open the editor with a lorebook entry, an asset and the bio
-// builder, and the check boxes of those views with the state each is found in.
+// builder, the check boxes of those views with the state each is found in, and what each engine's
+// pictures of those boxes must show.
 import { expect } from 'vitest';
 
-import { channelDistance, CHROMIUM_UNTICKED_FILL, type CheckboxLook } from './desktop/pixels';
+import { changedPixels, channelDistance, CHROMIUM_UNTICKED_FILL, ringThickness, type CheckboxLook, type Picture } from './desktop/pixels';
 
 export type ThemeId = 'janitor' | 'christmas' | 'custom' | 'default';
 
@@ -65,5 +66,30 @@ export function expectDarkCheckboxes(looks: Readonly<Record<string, { look: Chec
       expect(channelDistance(look.fill, CHROMIUM_UNTICKED_FILL), `${id}: unticked fill ${look.fill}`).toBeLessThanOrEqual(6);
       expect(look.markPixels, `${id}: an unticked box shows no mark`).toBe(0);
     }
+  }
+}
+
+/** The pixels of panel kept on every side of a check box in the pictures of its states. */
+export const RING_MARGIN = 6;
+
+/** One check box drawn at rest, focused from the keyboard and under the pointer, with its panel around. */
+export interface CheckboxStates {
+  readonly rest: Picture;
+  readonly focused: Picture;
+  readonly hovered: Picture;
+}
+
+/**
+ * A box focused from the keyboard has a ring around it at least 2 px thick on every side, standing
+ * out from the panel by at least 3 : 1; a box at rest has none. Under the pointer the box changes:
+ * its edge (unticked) or its fill (ticked) takes another colour, at least two sides' worth of
+ * pixels.
+ */
+export function expectFocusRingAndHover(states: Readonly<Record<string, CheckboxStates>>): void {
+  for (const [id, { rest, focused, hovered }] of Object.entries(states)) {
+    expect(ringThickness(rest, RING_MARGIN), `${id}: a ring at rest`).toBe(0);
+    expect(ringThickness(focused, RING_MARGIN), `${id}: the focus ring`).toBeGreaterThanOrEqual(2);
+    const size = rest.width - 2 * RING_MARGIN;
+    expect(changedPixels(rest, hovered), `${id}: changed under the pointer`).toBeGreaterThanOrEqual(2 * size);
   }
 }

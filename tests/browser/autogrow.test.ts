@@ -5,7 +5,7 @@ import type { BrowserContext, Page } from 'playwright-core';
 import { fileURLToPath } from 'node:url';
 import { afterAll, describe, expect, it } from 'vitest';
 import type { AutoGrowPage, mountAutoGrowPage } from './fixtures/autoGrowPage';
-import { DEFAULT_SETTINGS, SETTINGS_STORAGE_KEY } from '../../web/settings/settings';
+import { DEFAULT_SETTINGS, SETTINGS_STORAGE_KEY, type AutoGrowFlags, type Settings } from '../../web/settings/settings';
 import { patientContext, useBrowser } from './harness';
 import { boxFitsItsText, pickFile } from './editorPage';
 import { importInPage } from './fixtures/pageModules';
@@ -245,8 +245,16 @@ describe('auto-growing boxes in the editor page', () => {
     readonly errors: string[];
   }
 
-  /** The editor in V2 with every box growing and the menu bar pinned, at 1280 × 900. */
-  async function openEditor(): Promise<Editor> {
+  const EVERY_FLAG = Object.fromEntries(Object.keys(DEFAULT_SETTINGS.autoGrow).map((key) => [key, true])) as AutoGrowFlags;
+
+  /**
+   * The editor on the given settings, by default in V2 with every box growing and the menu bar
+   * pinned, at 1280 × 900. An init script runs before the page's own scripts.
+   */
+  async function openEditor(
+    settings: Partial<Settings> = { janitorMode: false, allowOtherFormats: true, formatVersion: 'v2', stickyMenuBar: true, autoGrow: EVERY_FLAG },
+    init?: () => void,
+  ): Promise<Editor> {
     const context = await fx.browser().newContext({
       viewport: { width: 1280, height: 900 },
       locale: 'en-US',
@@ -262,15 +270,14 @@ describe('auto-growing boxes in the editor page', () => {
       window.addEventListener('error', (e) => (window as unknown as PageErrors).__errors.push(e.message));
       (window as unknown as PageErrors).__errors = [];
     });
+    if (init) await page.addInitScript(init);
     await page.goto(fx.baseUrl() + '/__blank');
-    const autoGrow = Object.fromEntries(Object.keys(DEFAULT_SETTINGS.autoGrow).map((key) => [key, true]));
-    const settings = { ...DEFAULT_SETTINGS, janitorMode: false, allowOtherFormats: true, formatVersion: 'v2', stickyMenuBar: true, autoGrow };
     await page.evaluate(
       ([key, value]) => {
         localStorage.clear();
         localStorage.setItem(key, value);
       },
-      [SETTINGS_STORAGE_KEY, JSON.stringify(settings)],
+      [SETTINGS_STORAGE_KEY, JSON.stringify({ ...DEFAULT_SETTINGS, ...settings })],
     );
     await page.goto(fx.baseUrl() + '/');
     await page.getByTestId('character-section').waitFor();
@@ -395,27 +402,40 @@ describe('auto-growing boxes in the editor page', () => {
     expect(await pageErrors(editor)).toEqual([]);
   });
 
-  it('opening an imported lorebook and scrolling through it grows every entry and raises no error', async () => {
-    const editor = await openEditor();
-    const { page } = editor;
-    const entries = Array.from({ length: 40 }, (_, i) => ({
+  /** A V2 card file whose lorebook holds `count` entries of `extra` + 3 to `extra` + 11 lines. */
+  const bookCard = (count: number, extra = 0): string => {
+    const entries = Array.from({ length: count }, (_, i) => ({
       id: i + 1,
       keys: [`key ${i}`],
-      content: lines(3 + (i % 9), `entry ${i} line`),
+      content: lines(extra + 3 + (i % 9), `entry ${i} line`),
       enabled: true,
       insertion_order: i,
     }));
-    const card = {
+    return JSON.stringify({
       spec: 'chara_card_v2',
       spec_version: '2.0',
       data: { name: 'Book', description: '', personality: '', scenario: '', first_mes: '', mes_example: '', character_book: { entries } },
-    };
-    await pickFile(page, 'book.json', 'application/json', JSON.stringify(card));
-    await expect.poll(() => page.getByTestId('lorebook-count').textContent()).toContain('40');
+    });
+  };
+
+  /**
+   * Imports a card whose lorebook holds `count` entries, opens the lorebook and waits until its
+   * first entry has grown to its text.
+   */
+  async function openBook(page: Page, count: number): Promise<void> {
+    await pickFile(page, 'book.json', 'application/json', bookCard(count));
+    await expect.poll(() => page.getByTestId('lorebook-count').textContent()).toContain(String(count));
     await page.getByTestId('lorebook-header').click();
     const boxes = page.getByTestId('entry-content');
-    await boxes.nth(39).waitFor({ state: 'attached' });
+    await boxes.nth(count - 1).waitFor({ state: 'attached' });
     await expect.poll(() => boxes.nth(0).evaluate(boxFitsItsText)).toBe(true);
+  }
+
+  it('opening an imported lorebook and scrolling through it grows every entry and raises no error', async () => {
+    const editor = await openEditor();
+    const { page } = editor;
+    await openBook(page, 40);
+    const boxes = page.getByTestId('entry-content');
 
     // Down through the list by the wheel, each entry drawn as it comes near.
     await page.mouse.move(900, 450);
@@ -427,6 +447,86 @@ describe('auto-growing boxes in the editor page', () => {
       await boxes.nth(i).scrollIntoViewIfNeeded();
       await expect.poll(() => boxes.nth(i).evaluate(boxFitsItsText), { message: `entry ${i}` }).toBe(true);
     }
+    expect(await pageErrors(editor)).toEqual([]);
+  });
+
+  /**
+   * Runs before the page's scripts: counts the size observers' reports and the animation frames
+   * asked for, in window.__work.
+   */
+  function countWork(): void {
+    const work = { reports: 0, frames: 0 };
+    (window as unknown as { __work: typeof work }).__work = work;
+    const Observer = window.ResizeObserver;
+    window.ResizeObserver = class extends Observer {
+      constructor(report: ResizeObserverCallback) {
+        super((entries, observer) => {
+          work.reports += entries.length;
+          report(entries, observer);
+        });
+      }
+    };
+    const frame = window.requestAnimationFrame.bind(window);
+    window.requestAnimationFrame = (callback) => {
+      work.frames += 1;
+      return frame(callback);
+    };
+  }
+
+  /** The size reports and animation frames the page asks for over two seconds from now. */
+  function workAtRest(page: Page): Promise<{ reports: number; frames: number }> {
+    return page.evaluate(async () => {
+      const w = window as unknown as { __work: { reports: number; frames: number } };
+      w.__work.reports = 0;
+      w.__work.frames = 0;
+      await new Promise((r) => setTimeout(r, 2000));
+      return { ...w.__work };
+    });
+  }
+
+  /** Waits until the page has done what the last step set going: two frames in which nothing moves. */
+  async function quiet(page: Page): Promise<void> {
+    await page.evaluate(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))));
+  }
+
+  const JANITOR_V1 = { janitorMode: true, allowOtherFormats: false, formatVersion: 'v1' } as const;
+
+  it.each<[string, Partial<Settings>]>([
+    ['the default settings with creator notes growing', { ...JANITOR_V1, autoGrow: { ...DEFAULT_SETTINGS.autoGrow, creatorNotes: true } }],
+    ['every flag on in V1', { ...JANITOR_V1, autoGrow: EVERY_FLAG }],
+  ])('at rest with %s, the page watches no size and asks for no frame', async (_case, settings) => {
+    const editor = await openEditor(settings, countWork);
+    await quiet(editor.page);
+    expect(await workAtRest(editor.page)).toEqual({ reports: 0, frames: 0 });
+    expect(await pageErrors(editor)).toEqual([]);
+  });
+
+  it('a lorebook opened and then hidden by a switch to V1 costs nothing at rest, and grows again when shown', async () => {
+    const editor = await openEditor(
+      { janitorMode: false, allowOtherFormats: true, formatVersion: 'v2', autoGrow: EVERY_FLAG },
+      countWork,
+    );
+    const { page } = editor;
+    await openBook(page, 40);
+    await page.getByRole('button', { name: 'V1', exact: true }).click();
+    await page.getByTestId('lorebook-section').waitFor({ state: 'hidden' });
+    await quiet(page);
+    expect(await workAtRest(page)).toEqual({ reports: 0, frames: 0 });
+
+    // A card whose entries are longer, loaded while they are hidden: shown again in V2, they are
+    // drawn at the height of their new texts as they come into view.
+    await pickFile(page, 'longer.json', 'application/json', bookCard(40, 6));
+    const boxes = page.getByTestId('entry-content');
+    await expect.poll(() => boxes.nth(0).inputValue()).toBe(lines(9, 'entry 0 line'));
+    await quiet(page);
+    expect(await workAtRest(page)).toEqual({ reports: 0, frames: 0 });
+    await page.getByRole('button', { name: 'V2', exact: true }).click();
+    for (const i of [0, 1, 20, 39]) {
+      await boxes.nth(i).scrollIntoViewIfNeeded();
+      await expect.poll(() => boxes.nth(i).evaluate(boxFitsItsText), { message: `entry ${i}` }).toBe(true);
+    }
+    await quiet(page);
+    expect(await workAtRest(page)).toEqual({ reports: 0, frames: 0 });
     expect(await pageErrors(editor)).toEqual([]);
   });
 });

@@ -52,9 +52,11 @@ describe('content security policy of the bio preview', () => {
         body: '<!doctype html><html><head><meta charset="utf-8"></head><body></body></html>',
       }),
     );
-    await page.route(/^https:\/\/(ella\.janitorai\.com|images\.example\.org)\//, (route) =>
-      route.fulfill({ contentType: 'image/png', body: PNG }),
-    );
+    // The approved image comes a moment later, as from a far server: the test waits for it.
+    await page.route(/^https:\/\/(ella\.janitorai\.com|images\.example\.org)\//, async (route) => {
+      if (route.request().url() === APPROVED_IMAGE) await new Promise((r) => setTimeout(r, 1000));
+      await route.fulfill({ contentType: 'image/png', body: PNG });
+    });
     await page.goto(fx.baseUrl() + '/__bio-csp');
     await page.evaluate(() => localStorage.setItem('quorvel-bio-view-mode', 'preview'));
     await importInPage(page, FIXTURE_URL);
@@ -75,11 +77,11 @@ describe('content security policy of the bio preview', () => {
       { approved: APPROVED_IMAGE, other: OTHER_IMAGE },
     );
     // Polled from this page: the frame runs no script of its own, so nothing can wait inside it.
-    await page.waitForFunction(() =>
-      [...document.querySelector<HTMLIFrameElement>('[data-testid="bio-preview"]')!.contentDocument!.images].every(
-        (img) => img.complete,
-      ),
-    );
+    // Both images must be there, each loaded or refused: a frame without them yet has none to wait for.
+    await page.waitForFunction(() => {
+      const doc = document.querySelector<HTMLIFrameElement>('[data-testid="bio-preview"]')!.contentDocument!;
+      return ['approved', 'other'].every((id) => doc.querySelector<HTMLImageElement>(`img#${id}`)?.complete === true);
+    });
     await expect.poll(() => page.evaluate(() => (window as unknown as PageWindow).__violations)).toEqual([
       `img-src ${OTHER_IMAGE}`,
     ]);

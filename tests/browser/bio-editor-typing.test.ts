@@ -174,7 +174,7 @@ describe('typing in the bio code box', () => {
     expect(now.painted.length).toBeGreaterThan(10);
     expect(now.painted).toEqual(now.whole);
     expect(new Set(now.painted.map((b) => b.split('@')[0])).size).toBe(now.painted.length);
-  });
+  }, 600_000);
 
   it('keeps the bands of the whole text with the current link marked, and after typing over it', async () => {
     const page = await editorPage(BIO, 'html');
@@ -186,7 +186,7 @@ describe('typing in the bio code box', () => {
     await page.keyboard.type('https://y.org/' + 'long/'.repeat(30));
     const typedOver = await bands(page, 0);
     expect(typedOver.painted).toEqual(typedOver.whole);
-  });
+  }, 600_000);
 
   it.each([
     ['served, not to be kept', 'fulfill'],

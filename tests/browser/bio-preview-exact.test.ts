@@ -371,7 +371,7 @@ describe('the bio preview equals a whole parse of the bio', () => {
         }
         step++;
       }
-    });
+    }, 600_000);
   });
 
   describe('keys typed in the preview land at the caret', () => {

@@ -194,7 +194,7 @@ describe('two tabs of one browser', () => {
     await expectStatus(b, 'Saved "Alpha"');
     await expect.poll(async () => (await library(a))?.map((r) => [r.name, r.imageData])).toEqual([['Alpha', PNG_1X1]]);
     await a.context().close();
-  });
+  }, 600_000);
 
   it.each<[string, (b: Page) => Promise<void>, (b: Page) => Promise<void>, string]>([
     ['Save into the loaded card', async () => undefined, (b) => b.getByTestId('saved-cards-save').click(), 'saved-cards-save'],

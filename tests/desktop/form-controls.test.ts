@@ -1,28 +1,31 @@
 // Form controls as the desktop window draws them: every drop-down list readable in every theme,
-// every check box drawn dark as in Chromium, measured from screenshots of the real web view, and an
-// empty date box that shows no date.
+// every check box drawn dark as in Chromium, with a clear focus ring and a look under the pointer,
+// measured from screenshots of the real web view, and an empty date box that shows no date.
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 
-import { BUILDER_CHECKBOX, expectDarkCheckboxes, FORM_CHECKBOXES, returningUser, THEMES } from '../formControlsScenario';
+import {
+  BUILDER_CHECKBOX,
+  expectDarkCheckboxes,
+  expectFocusRingAndHover,
+  FORM_CHECKBOXES,
+  returningUser,
+  RING_MARGIN,
+  THEMES,
+  type CheckboxStates,
+  type ThemeId,
+} from '../formControlsScenario';
 import { checkboxLook, decodePng, inkPixels, inset, textContrast, type CheckboxLook, type Picture } from './pixels';
 import { pressKey, tempDir, typeText, waitForTitled, windowTitle } from './shell';
-import { useShellSessions } from './session';
+import { reopenOn, useShellSessions } from './session';
 import type { Session } from './webdriver';
 
 const { open } = useShellSessions();
 
-/**
- * Opens the editor afresh on the given storage (written from another page of the same origin), and
- * waits until the stored card is restored: before that the form shows an empty card, whose lorebook
- * header opens nothing.
- */
-async function load(session: Session, entries: Record<string, string>): Promise<void> {
-  const base = new URL('/', await session.url()).href;
-  await session.navigate(`${base}manifest.json`);
-  await session.execute(`localStorage.clear(); for (const [k, v] of Object.entries(arguments[0])) localStorage.setItem(k, v);`, entries);
-  await session.navigate(base);
-  await session.run(`while (document.querySelector('[data-testid="character-name"]')?.value !== 'Mira') await new Promise((r) => setTimeout(r, 20));`);
-}
+// WebDriver's key codes.
+const [TAB, SHIFT] = ['\uE004', '\uE008'];
+
+/** Opens the editor afresh on the given storage, once its stored card is restored. */
+const load = (session: Session, entries: Record<string, string>): Promise<void> => reopenOn(session, entries, 'Mira');
 
 /** Clicks the element once the page holds it, and waits for `then` to appear. */
 async function expand(session: Session, testId: string, then: string): Promise<void> {
@@ -37,10 +40,10 @@ async function expand(session: Session, testId: string, then: string): Promise<v
 }
 
 /**
- * The element as drawn on screen: scrolled to the middle of the view and painted, then cut out of
- * a screenshot of the whole view.
+ * The element as drawn on screen, with `margin` pixels around it: scrolled to the middle of the
+ * view and painted, then cut out of a screenshot of the whole view.
  */
-async function shoot(session: Session, selector: string): Promise<Picture> {
+async function shoot(session: Session, selector: string, margin = 0): Promise<Picture> {
   const box = await session.run<{ x: number; y: number; width: number; height: number }>(
     `const el = document.querySelector(args[0]);
      el.scrollIntoView({ block: 'center' });
@@ -51,7 +54,8 @@ async function shoot(session: Session, selector: string): Promise<Picture> {
     selector,
   );
   const view = decodePng(await session.screenshot());
-  return inset(view, { top: box.y, left: box.x, right: view.width - box.x - box.width, bottom: view.height - box.y - box.height });
+  const [top, left] = [box.y - margin, box.x - margin];
+  return inset(view, { top, left, right: view.width - left - box.width - 2 * margin, bottom: view.height - top - box.height - 2 * margin });
 }
 
 // The box without its border and, on the right, without the drop-down chevron: the text on its
@@ -104,6 +108,24 @@ describe('drop-down lists in the desktop window', () => {
   });
 });
 
+/**
+ * Opens the views that hold the check boxes (the standard form with the settings panel, its Advanced
+ * part and a lorebook entry open; then the bio builder in JanitorAI mode) and calls `visit` for
+ * each box there, with its selector.
+ */
+async function visitCheckboxes(session: Session, theme: ThemeId, visit: (selector: string, id: string) => Promise<void>): Promise<void> {
+  await load(session, returningUser(theme, false));
+  await expand(session, 'lorebook-header', '[data-testid="entry-case-sensitive"]');
+  await session.run(`while (!document.querySelector('[data-testid="editor-root"] header button')) await new Promise((r) => setTimeout(r, 20));
+    [...document.querySelectorAll('button')].find((b) => b.textContent === 'Settings').click();`);
+  await expand(session, 'advanced-toggle', '[data-testid="toggle-allow-other-formats"]');
+  for (const id of [...FORM_CHECKBOXES.unticked, ...FORM_CHECKBOXES.ticked]) await visit(`[data-testid="${id}"]`, id);
+
+  await load(session, returningUser(theme, true));
+  await session.run(`while (!document.querySelector(args[0])) await new Promise((r) => setTimeout(r, 20));`, `[data-testid="${BUILDER_CHECKBOX}"]`);
+  await visit(`[data-testid="${BUILDER_CHECKBOX}"]`, BUILDER_CHECKBOX);
+}
+
 describe('check boxes in the desktop window', () => {
   let session: Session;
   beforeAll(async () => {
@@ -115,26 +137,33 @@ describe('check boxes in the desktop window', () => {
 
   it.each(THEMES)('%s theme: an unticked box is the dark box Chromium draws, a ticked one shows its mark', async (_name, theme) => {
     const looks: Record<string, { look: CheckboxLook; ticked: boolean }> = {};
-    const measure = async (id: string): Promise<void> => {
-      const ticked = await session.execute<boolean>(`return document.querySelector(arguments[0]).checked;`, `[data-testid="${id}"]`);
-      looks[id] = { look: checkboxLook(await shoot(session, `[data-testid="${id}"]`)), ticked };
-    };
-
-    // The standard form: the settings panel with its Advanced part, the messages and a lorebook entry.
-    await load(session, returningUser(theme, false));
-    await expand(session, 'lorebook-header', '[data-testid="entry-case-sensitive"]');
-    await session.run(`while (!document.querySelector('[data-testid="editor-root"] header button')) await new Promise((r) => setTimeout(r, 20));
-      [...document.querySelectorAll('button')].find((b) => b.textContent === 'Settings').click();`);
-    await expand(session, 'advanced-toggle', '[data-testid="toggle-allow-other-formats"]');
-    for (const id of [...FORM_CHECKBOXES.unticked, ...FORM_CHECKBOXES.ticked]) await measure(id);
-    expect(Object.entries(looks).filter(([, v]) => v.ticked).map(([id]) => id)).toEqual(FORM_CHECKBOXES.ticked);
-
-    // JanitorAI mode, the bio builder.
-    await load(session, returningUser(theme, true));
-    await session.run(`while (!document.querySelector(args[0])) await new Promise((r) => setTimeout(r, 20));`, `[data-testid="${BUILDER_CHECKBOX}"]`);
-    await measure(BUILDER_CHECKBOX);
-
+    await visitCheckboxes(session, theme, async (selector, id) => {
+      const ticked = await session.execute<boolean>(`return document.querySelector(arguments[0]).checked;`, selector);
+      looks[id] = { look: checkboxLook(await shoot(session, selector)), ticked };
+    });
+    expect(Object.entries(looks).filter(([, v]) => v.ticked).map(([id]) => id)).toEqual([...FORM_CHECKBOXES.ticked]);
     expectDarkCheckboxes(looks);
+  });
+
+  it.each(THEMES)('%s theme: a box focused from the keyboard shows a clear ring, and a box under the pointer changes', async (_name, theme) => {
+    const states: Record<string, CheckboxStates> = {};
+    await visitCheckboxes(session, theme, async (selector, id) => {
+      const box = await session.find('css selector', selector);
+      await session.movePointer();
+      const rest = await shoot(session, selector, RING_MARGIN);
+      // Onto the box with the keyboard: to the next element and back.
+      await session.execute(`document.querySelector(arguments[0]).focus();`, selector);
+      await session.pressKeys(TAB);
+      await session.pressKeys(SHIFT, TAB);
+      expect(await session.execute(`const el = document.querySelector(arguments[0]); return el === document.activeElement && el.matches(':focus-visible');`, selector)).toBe(true);
+      const focused = await shoot(session, selector, RING_MARGIN);
+      await session.execute(`document.activeElement.blur();`);
+      await session.movePointer(box);
+      const hovered = await shoot(session, selector, RING_MARGIN);
+      await session.movePointer();
+      states[id] = { rest, focused, hovered };
+    });
+    expectFocusRingAndHover(states);
   });
 });
 

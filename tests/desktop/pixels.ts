@@ -153,3 +153,40 @@ export function channelDistance(a: string, b: string): number {
   const [x, y] = [parse(a), parse(b)];
   return Math.max(...x.map((v, i) => Math.abs(v - y[i])));
 }
+
+/**
+ * How thick the focus ring around a check box is: the picture holds the box with `margin` pixels
+ * of its panel on every side, and on each side, through the middle of the box's edge, the pixels
+ * of the margin that stand out from the panel by at least 3 : 1 are counted (the one next to the
+ * box is left out, as a box at a fractional place spills into it). The panel is the most common
+ * colour of the picture's outer frame. The least count of the four sides is the answer: 0 without
+ * a ring.
+ */
+export function ringThickness(around: Picture, margin: number): number {
+  const at = (x: number, y: number): Colour => {
+    const i = (y * around.width + x) * 3;
+    return [around.rgb[i], around.rgb[i + 1], around.rgb[i + 2]];
+  };
+  const frame: Colour[] = [];
+  for (let x = 0; x < around.width; x += 1) frame.push(at(x, 0), at(x, around.height - 1));
+  for (let y = 1; y < around.height - 1; y += 1) frame.push(at(0, y), at(around.width - 1, y));
+  const panel = colourCounts({ width: frame.length, height: 1, rgb: Uint8Array.from(frame.flat()) })[0]?.[0] ?? BLACK;
+  const [midX, midY] = [Math.floor(around.width / 2), Math.floor(around.height / 2)];
+  const band = Array.from({ length: margin - 1 }, (_, i) => i);
+  const sides = [
+    band.map((i) => at(i, midY)),
+    band.map((i) => at(around.width - 1 - i, midY)),
+    band.map((i) => at(midX, i)),
+    band.map((i) => at(midX, around.height - 1 - i)),
+  ];
+  return Math.min(...sides.map((side) => side.filter((colour) => contrast(colour, panel) >= 3).length));
+}
+
+/** How many pixels of two pictures of one size differ by more than `by` in some channel. */
+export function changedPixels(a: Picture, b: Picture, by = 24): number {
+  let changed = 0;
+  for (let i = 0; i < a.rgb.length; i += 3) {
+    if (Math.max(...[0, 1, 2].map((c) => Math.abs(a.rgb[i + c] - b.rgb[i + c]))) > by) changed += 1;
+  }
+  return changed;
+}

@@ -50,3 +50,19 @@ export async function rejection(promise: Promise<unknown>): Promise<string> {
   }
   throw new Error('the call was not refused');
 }
+
+/**
+ * Opens the editor afresh on the given storage (written from another page of the same origin), and
+ * waits until the stored card, named `cardName`, is restored: before that the form shows an empty
+ * card, whose lorebook header opens nothing.
+ */
+export async function reopenOn(session: Session, entries: Record<string, string>, cardName: string): Promise<void> {
+  const base = new URL('/', await session.url()).href;
+  await session.navigate(`${base}manifest.json`);
+  await session.execute(`localStorage.clear(); for (const [k, v] of Object.entries(arguments[0])) localStorage.setItem(k, v);`, entries);
+  await session.navigate(base);
+  await session.run(
+    `while (document.querySelector('[data-testid="character-name"]')?.value !== args[0]) await new Promise((r) => setTimeout(r, 20));`,
+    cardName,
+  );
+}

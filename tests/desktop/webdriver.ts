@@ -152,6 +152,21 @@ export class Session {
     await this.call('POST', `/element/${element}/click`, {});
   }
 
+  // Moves the pointer, as the user's mouse would, to the middle of the element, or to a place in the
+  // view (x, y) when no element is given.
+  async movePointer(element?: string, x = 0, y = 0): Promise<void> {
+    const origin = element === undefined ? 'viewport' : { [ELEMENT_KEY]: element };
+    const move = { type: 'pointerMove', duration: 0, origin, x, y };
+    await this.call('POST', '/actions', { actions: [{ type: 'pointer', id: 'mouse', parameters: { pointerType: 'mouse' }, actions: [move] }] });
+  }
+
+  // Presses the keys one after another and lets them go in the opposite order (a chord such as
+  // Shift+Tab), as WebDriver's key codes ("\uE004" is Tab, "\uE008" Shift).
+  async pressKeys(...keys: string[]): Promise<void> {
+    const actions = [...keys.map((value) => ({ type: 'keyDown', value })), ...keys.reverse().map((value) => ({ type: 'keyUp', value }))];
+    await this.call('POST', '/actions', { actions: [{ type: 'key', id: 'keyboard', actions }] });
+  }
+
   // Types text into the element; for a file input the text is the path of the file to pick.
   async sendKeys(element: string, text: string): Promise<void> {
     await this.call('POST', `/element/${element}/value`, { text });

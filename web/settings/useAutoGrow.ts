@@ -174,6 +174,10 @@ let frameQueued = false;
  * boxes of a list into the drawn part of the page within the same pass; the browser then cannot
  * deliver their reports and raises an error on the page. Height-only reports come from the
  * growth itself and are skipped, so the observer settles.
+ *
+ * A wrapper reported while its box is not drawn (in a hidden section: width 0) is only noted. It
+ * waits without any work: once drawn it has a width again, the observer reports that, and the box
+ * grows then.
  */
 function observer(): ResizeObserver {
   sizeObserver ??= new ResizeObserver((entries) => {
@@ -184,6 +188,7 @@ function observer(): ResizeObserver {
       const width = entry.contentRect.width;
       if (width === watch.lastWidth) continue;
       watch.lastWidth = width;
+      if (!isDrawn(watch.box)) continue;
       pending.set(watch.box, watch.rows);
       grow = true;
     }
