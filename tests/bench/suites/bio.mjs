@@ -153,6 +153,22 @@ async function productionFixture() {
   };
 }
 
+/** Opens the served production fixture: the build has no start page of its own, so an empty one under its origin, with its styles. */
+async function openProduction(page, served) {
+  await page.route(served.origin + '/__bench', (route) =>
+    route.fulfill({ contentType: 'text/html', body: '<!doctype html><html><head><meta charset="utf-8"></head><body></body></html>' }),
+  );
+  await page.goto(served.origin + '/__bench');
+  if (served.css) {
+    await page.evaluate((href) => {
+      const link = document.createElement('link');
+      link.rel = 'stylesheet';
+      link.href = href;
+      document.head.append(link);
+    }, served.css);
+  }
+}
+
 defineBenchmark({
   name: 'bio.text',
   description: 'lintBio, scanBioSections and scanBioLinks on a 200 kB bio',
@@ -263,19 +279,7 @@ defineBenchmark({
     });
     const served = await productionFixture();
     try {
-      // The build has no start page of its own: an empty one under the same origin.
-      await page.route(served.origin + '/__bench', (route) =>
-        route.fulfill({ contentType: 'text/html', body: '<!doctype html><html><head><meta charset="utf-8"></head><body></body></html>' }),
-      );
-      await page.goto(served.origin + '/__bench');
-      if (served.css) {
-        await page.evaluate((href) => {
-          const link = document.createElement('link');
-          link.rel = 'stylesheet';
-          link.href = href;
-          document.head.append(link);
-        }, served.css);
-      }
+      await openProduction(page, served);
       rows.push(...(await timeTyping(page, '/bio-editor-page.js', 'production build', log, fetches)));
     } finally {
       await served.close();
@@ -295,18 +299,7 @@ defineBenchmark({
     const served = await productionFixture();
     const rows = [];
     try {
-      await page.route(served.origin + '/__bench', (route) =>
-        route.fulfill({ contentType: 'text/html', body: '<!doctype html><html><head><meta charset="utf-8"></head><body></body></html>' }),
-      );
-      await page.goto(served.origin + '/__bench');
-      if (served.css) {
-        await page.evaluate((href) => {
-          const link = document.createElement('link');
-          link.rel = 'stylesheet';
-          link.href = href;
-          document.head.append(link);
-        }, served.css);
-      }
+      await openProduction(page, served);
       for (const sections of [30, 300]) rows.push(...(await timePreviewTyping(page, '/bio-editor-page.js', sections, log)));
     } finally {
       await served.close();
