@@ -100,8 +100,6 @@ describe('card form sections', () => {
   });
 
   describe('Copy', () => {
-    const clipboardText = (page: Page): Promise<string> => page.evaluate(() => navigator.clipboard.readText());
-
     /**
      * Records every label the Copy button shows from now on. "Copied!" stands for two seconds, which a
      * loaded machine can spend between a click and the next look at the button.
@@ -122,22 +120,37 @@ describe('card form sections', () => {
       const stored = JSON.stringify({ cardData: { first_mes: 'Hello there', alternate_greetings: ['Second <b>greeting</b>'] } });
       const { page } = await openEditor({ clipboard: true, stored });
       await page.getByRole('tab', { name: 'Alt 1' }).click();
+      // What reaches the asynchronous clipboard, noted as it is written: the browser's one
+      // clipboard is shared with the other test files' pastes, and may hold theirs by the time it is read.
+      await page.evaluate(() => {
+        const write = navigator.clipboard.writeText.bind(navigator.clipboard);
+        navigator.clipboard.writeText = (text: string) => {
+          (window as unknown as { __written?: string }).__written = text;
+          return write(text);
+        };
+      });
       const labels = await recordLabels(page);
       await page.getByTestId('copy-first-message').click();
-      await expect.poll(() => clipboardText(page)).toBe('Second <b>greeting</b>');
+      await expect.poll(() => page.evaluate(() => (window as unknown as { __written?: string }).__written)).toBe('Second <b>greeting</b>');
       await expect.poll(labels).toEqual(['Copied!', 'Copy']);
     });
 
     it('falls back to the copy command where the asynchronous clipboard is missing', async () => {
       const stored = JSON.stringify({ cardData: { first_mes: 'Fallback line one\nline two' } });
       const { page } = await openEditor({ clipboard: true, stored });
-      await page.evaluate(() => navigator.clipboard.writeText('before'));
-      const clipboard = await page.evaluateHandle(() => navigator.clipboard);
       await page.evaluate(() => Object.defineProperty(navigator, 'clipboard', { value: undefined, configurable: true }));
+      // What the copy command copies: the selection of the field it was given. The browser's one
+      // clipboard is shared with the other test files' pastes, so it is not read back here.
+      await page.evaluate(() =>
+        document.addEventListener('copy', () => {
+          const field = document.querySelector<HTMLTextAreaElement>('body > textarea[readonly]');
+          (window as unknown as { __copied?: string }).__copied = field?.value.slice(field.selectionStart, field.selectionEnd);
+        }),
+      );
       const labels = await recordLabels(page);
       await page.getByTestId('copy-first-message').click();
       await expect.poll(labels).toEqual(['Copied!', 'Copy']);
-      expect(await page.evaluate((c) => c.readText(), clipboard)).toBe('Fallback line one\nline two');
+      expect(await page.evaluate(() => (window as unknown as { __copied?: string }).__copied)).toBe('Fallback line one\nline two');
       expect(await page.locator('textarea[readonly]').count()).toBe(0);
     });
   });
