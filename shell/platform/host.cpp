@@ -173,7 +173,7 @@ struct Host::Impl {
   static void on_download_failed(WebKitDownload* download, GError*, gpointer self) noexcept;
   static void on_download_finished(WebKitDownload* download, gpointer self) noexcept;
   static gboolean on_unhandled_key(GtkWidget* view, GdkEventKey* event, gpointer) noexcept;
-  static void on_focus_answered(GObject* view, GAsyncResult* result, gpointer command) noexcept;
+  static void on_history_answered(GObject* view, GAsyncResult* result, gpointer command) noexcept;
 #if QUORVEL_TEST_SEAMS
   static void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer self) noexcept;
   static void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, gpointer self) noexcept;
@@ -393,9 +393,11 @@ void Host::Impl::on_download_finished(WebKitDownload* download, gpointer self) n
 
 // The engine binds no key to undo or redo. A key press reaches the page first; one the page and
 // the engine leave unused comes back to the view (this handler runs after the view's own), once.
-// Ctrl+Z, Ctrl+Shift+Z or Ctrl+Y then runs the engine's Undo or Redo, one step per press (a key
-// held down: per repeated press), when the focus is in editable content; anywhere else nothing
-// happens, as before. Caps Lock and Num Lock are not looked at; the letter is the layout's.
+// Ctrl+Z, Ctrl+Shift+Z or Ctrl+Y then take one step of the history, one per press (a key held
+// down: per repeated press), when the focus is in editable content; anywhere else nothing
+// happens, as before. The page takes the step itself when it answers the shell's event (it knows
+// which steps its own writes have outdated); for a page that does not, the shell runs the
+// engine's Undo or Redo. Caps Lock and Num Lock are not looked at; the letter is the layout's.
 gboolean Host::Impl::on_unhandled_key(GtkWidget* view, GdkEventKey* event, gpointer) noexcept {
   GdkModifierType state = static_cast<GdkModifierType>(event->state);
   gdk_keymap_add_virtual_modifiers(gdk_keymap_get_for_display(gtk_widget_get_display(view)), &state);
@@ -407,21 +409,27 @@ gboolean Host::Impl::on_unhandled_key(GtkWidget* view, GdkEventKey* event, gpoin
   chord.other = (state & ~(GDK_CONTROL_MASK | GDK_SHIFT_MASK)) != 0;
   const std::optional<EditingCommand> command = editing_command_for(chord);
   if (!command) return FALSE;
-  // Asked in a world of the shell's own, so nothing of the page's scripts takes part.
-  const std::string_view script = editable_focus_script();
+  // Run in a world of the shell's own, so nothing of the page's scripts takes part in finding
+  // the focus; the page sees only the event.
+  const std::string script = history_key_script(*command);
   webkit_web_view_evaluate_javascript(WEBKIT_WEB_VIEW(view), script.data(), static_cast<gssize>(script.size()),
-                                      kShellWorld, nullptr, nullptr, on_focus_answered,
+                                      kShellWorld, nullptr, nullptr, on_history_answered,
                                       GINT_TO_POINTER(static_cast<int>(*command)));
   return FALSE;  // the window binds nothing to these keys: they go on as they did
 }
 
-void Host::Impl::on_focus_answered(GObject* view, GAsyncResult* result, gpointer command) noexcept {
+void Host::Impl::on_history_answered(GObject* view, GAsyncResult* result, gpointer command) noexcept {
   ErrorSlot error;
   JSCValue* value = webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(view), result, error.out());
   if (value == nullptr) return;
-  const bool editable = jsc_value_is_boolean(value) && jsc_value_to_boolean(value);
+  HistoryAnswer answer = HistoryAnswer::None;
+  if (jsc_value_is_string(value)) {
+    char* text = jsc_value_to_string(value);
+    answer = history_answer_from(text != nullptr ? text : "");
+    g_free(text);
+  }
   g_object_unref(value);
-  if (!editable) return;
+  if (answer != HistoryAnswer::Engine) return;
   const std::string name(engine_command_name(static_cast<EditingCommand>(GPOINTER_TO_INT(command))));
   webkit_web_view_execute_editing_command(WEBKIT_WEB_VIEW(view), name.c_str());
 }

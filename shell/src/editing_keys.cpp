@@ -46,3 +46,26 @@ std::string_view editable_focus_script() {
 }
 
 }  // namespace quorvel
+
+namespace quorvel {
+
+std::string_view page_history_event(EditingCommand command) {
+  return command == EditingCommand::Undo ? "quorvel-undo" : "quorvel-redo";
+}
+
+std::string history_key_script(EditingCommand command) {
+  std::string script = "(() => {\n  if (!";
+  script += editable_focus_script();
+  script += ") return 'none';\n  return window.dispatchEvent(new Event('";
+  script += page_history_event(command);
+  script += "', { cancelable: true })) ? 'engine' : 'page';\n})()";
+  return script;
+}
+
+HistoryAnswer history_answer_from(std::string_view answer) {
+  if (answer == "page") return HistoryAnswer::Page;
+  if (answer == "engine") return HistoryAnswer::Engine;
+  return HistoryAnswer::None;
+}
+
+}  // namespace quorvel

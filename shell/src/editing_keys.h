@@ -1,10 +1,13 @@
 // Undo and redo from the keyboard. The web engine keeps an undo stack for what is typed into the
-// page's text fields and editable content, but binds no key to it: the shell runs the engine's own
-// Undo and Redo commands for the usual chords while the keyboard focus is in editable content.
+// page's text fields and editable content, but binds no key to it: for the usual chords, while the
+// keyboard focus is in editable content, the shell asks the page to take the step (the page knows
+// which steps its own writes have outdated) and runs the engine's own command for a page that
+// does not answer.
 #pragma once
 
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 
 namespace quorvel {
@@ -31,5 +34,23 @@ std::string_view engine_command_name(EditingCommand command);
 // neither read-only nor disabled, or contentEditable content, looked for in the frames of the
 // page's own origin that hold the focus (the bio preview's editable body, say).
 std::string_view editable_focus_script();
+
+// The page's event for a command: "quorvel-undo" or "quorvel-redo".
+std::string_view page_history_event(EditingCommand command);
+
+// What the shell does for a chord, as the script below answers.
+enum class HistoryAnswer {
+  None,    // the focus is not in editable content: nothing happens
+  Page,    // the page took the step
+  Engine,  // the page left it: the shell runs the engine's command
+};
+
+// A script, evaluated in the shell's world, that answers "none" when the focus is not in editable
+// content, else dispatches the command's cancelable event at the page's window and answers
+// "page" when the page cancelled it (it took the step) or "engine" when it did not.
+std::string history_key_script(EditingCommand command);
+
+// The answer the script gave; anything else than its three words is None.
+HistoryAnswer history_answer_from(std::string_view answer);
 
 }  // namespace quorvel

@@ -46,5 +46,30 @@ TEST(EditingKeys, NamesTheEnginesCommands) {
   EXPECT_EQ(engine_command_name(C::Redo), "Redo");
 }
 
+TEST(EditingKeys, AsksThePageWithItsEventAndReadsItsAnswer) {
+  EXPECT_EQ(page_history_event(C::Undo), "quorvel-undo");
+  EXPECT_EQ(page_history_event(C::Redo), "quorvel-redo");
+  for (C command : {C::Undo, C::Redo}) {
+    const std::string script = history_key_script(command);
+    EXPECT_NE(script.find(editable_focus_script()), std::string::npos);
+    EXPECT_NE(script.find("new Event('" + std::string(page_history_event(command)) + "', { cancelable: true })"),
+              std::string::npos);
+  }
+  struct Case {
+    std::string_view answer;
+    HistoryAnswer expected;
+  };
+  for (const Case& c : std::vector<Case>{
+           {"page", HistoryAnswer::Page},
+           {"engine", HistoryAnswer::Engine},
+           {"none", HistoryAnswer::None},
+           {"", HistoryAnswer::None},
+           {"Engine", HistoryAnswer::None},
+           {"engine ", HistoryAnswer::None},
+       }) {
+    EXPECT_EQ(history_answer_from(c.answer), c.expected) << c.answer;
+  }
+}
+
 }  // namespace
 }  // namespace quorvel

@@ -9,7 +9,7 @@ import { promisify } from 'node:util';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 
 import { tempDir, typeText, waitForTitled, windowTitle } from './shell';
-import { useShellSessions } from './session';
+import { reopenOn, useShellSessions } from './session';
 import type { Session } from './webdriver';
 
 const run = promisify(execFile);
@@ -230,5 +230,223 @@ describe('undo and redo keys in the desktop window', () => {
     await expectStep(place, card, steps[2]!);
     await outside(['ctrl+shift+z', 'ctrl+y'], ['Z', 'y'], 'Y');
     await expectStep(place, card, `${steps[2]}Y`);
+  });
+});
+
+describe('undo and redo in the desktop window never bring back text the user moved on from', () => {
+  let session: Session;
+  beforeAll(async () => {
+    session = await open(tempDir('redo'));
+    // Counts the steps the shell asks the page for; the page takes each before this listener runs.
+    await session.execute(
+      `window.__steps = 0;
+       for (const type of ['quorvel-undo', 'quorvel-redo']) window.addEventListener(type, () => { window.__steps += 1; });`,
+    );
+  });
+  afterAll(async () => {
+    await session?.end();
+  });
+
+  const text = (place: Place): Promise<string> => session.execute<string>(`return ${place.text};`);
+  const storedCard = (): Promise<Card | null> =>
+    session.execute<Card | null>(
+      `const text = localStorage.getItem('character-card-editor-state');
+       return text === null ? null : JSON.parse(text).cardData;`,
+    );
+  /** Presses a chord and waits until the page has taken the step it asks for. */
+  async function step(chord: string): Promise<void> {
+    const before = await session.execute<number>(`return window.__steps;`);
+    await keys(chord);
+    await expect.poll(() => session.execute<number>(`return window.__steps;`)).toBe(before + 1);
+  }
+
+  /** Presses `chord` up to `most` times, until the place shows `until`; answers each text it showed. */
+  async function pressUntil(place: Place, chord: string, until: string, most: number): Promise<string[]> {
+    const seen: string[] = [];
+    while (seen.length < most && seen.at(-1) !== until) {
+      await step(chord);
+      seen.push(await text(place));
+    }
+    return seen;
+  }
+
+  it.each(PLACES)('in %s, typing after an undo ends redo', async (_name, place) => {
+    await place.focus(session);
+    const start = await text(place);
+    await expect.poll(async () => (await storedCard())?.[place.member]).toBe(start);
+    const card = (await storedCard()) ?? {};
+    const [mira, x] = [`${start}Mira`, `${start}MiraX`];
+    await typeTwoSteps('Mira', 'Vale');
+    await expect.poll(() => text(place)).toBe(`${start}MiraVale`);
+    await step('ctrl+z');
+    expect(await text(place)).toBe(mira);
+    await typeText('X');
+    await expect.poll(() => text(place)).toBe(x);
+    // Redo has nothing left to bring back.
+    for (const chord of ['ctrl+y', 'ctrl+shift+z', 'ctrl+y']) {
+      await step(chord);
+      expect(await text(place), chord).toBe(x);
+    }
+    await expect.poll(storedCard).toEqual({ ...card, [place.member]: x });
+    // Undo and redo still walk the texts typed, and only those: back to the start and forward to
+    // the letter typed after the undo (a step of text the field no longer holds does nothing).
+    const back = await pressUntil(place, 'ctrl+z', start, 6);
+    expect(back.at(-1)).toBe(start);
+    expect(back.every((t) => [x, mira, start].includes(t)), back.join(' | ')).toBe(true);
+    const forward = await pressUntil(place, 'ctrl+y', x, 6);
+    expect(forward.at(-1)).toBe(x);
+    expect(forward.every((t) => [start, mira, x].includes(t)), forward.join(' | ')).toBe(true);
+    for (const chord of ['ctrl+y', 'ctrl+shift+z']) {
+      await step(chord);
+      expect(await text(place), chord).toBe(x);
+    }
+    await expect.poll(storedCard).toEqual({ ...card, [place.member]: x });
+  });
+});
+
+describe('undo and redo in the desktop window never reach text the page has replaced since', () => {
+  let session: Session;
+  const SAVED = 'character-card-editor-saved-cards';
+  const card = (name: string, bio: string): Card => ({ name, description: `${name} here`, personality: bio });
+  const saved = (id: string, name: string, bio: string): Card => ({
+    id,
+    name,
+    cardData: card(name, bio),
+    version: 'v2',
+    imageData: null,
+    savedAt: 1,
+  });
+  const ANN_BIO = '<p>AnnBio</p>\n  <p>Second line of Ann</p>';
+  const BOB_BIO = '<p>BobBio and a longer text of Bob</p>';
+
+  beforeAll(async () => {
+    session = await open(tempDir('replaced'));
+  });
+  afterAll(async () => {
+    await session?.end();
+  });
+
+  /** Opens the editor on Ann, linked to her entry of a library that also holds Bob. */
+  async function openAnn(): Promise<void> {
+    await reopenOn(
+      session,
+      {
+        [SAVED]: JSON.stringify([saved('1', 'Ann', ANN_BIO), saved('2', 'Bob', BOB_BIO)]),
+        'character-card-editor-state': JSON.stringify({
+          cardData: card('Ann', ANN_BIO),
+          version: 'v2',
+          imageData: null,
+          loadedCardId: '1',
+          savedAt: 1,
+        }),
+      },
+      'Ann',
+    );
+    await session.execute(
+      `window.__steps = 0;
+       for (const type of ['quorvel-undo', 'quorvel-redo']) window.addEventListener(type, () => { window.__steps += 1; });`,
+    );
+  }
+  const bio = (): Promise<string> => session.execute<string>(`return document.querySelector('[data-testid="bio-input"]').value;`);
+  const storedBio = (): Promise<unknown> =>
+    session.execute(`return JSON.parse(localStorage.getItem('character-card-editor-state')).cardData.personality;`);
+  const libraryBio = (name: string): Promise<unknown> =>
+    session.execute(
+      `return JSON.parse(localStorage.getItem(arguments[0])).find((c) => c.name === arguments[1]).cardData.personality;`,
+      SAVED,
+      name,
+    );
+  async function step(chord: string): Promise<void> {
+    const before = await session.execute<number>(`return window.__steps;`);
+    await keys(chord);
+    await expect.poll(() => session.execute<number>(`return window.__steps;`)).toBe(before + 1);
+  }
+  /** Puts the caret after the first paragraph's text in the preview. */
+  async function caretInPreview(): Promise<void> {
+    await session.click(await session.find('css selector', '[data-testid="bio-preview"]'));
+    await session.execute(
+      `const doc = ${PREVIEW};
+       const range = doc.createRange();
+       range.selectNodeContents(doc.querySelector('p'));
+       range.collapse(false);
+       doc.getSelection().removeAllRanges();
+       doc.getSelection().addRange(range);`,
+    );
+  }
+  /** Types "Pp" after Ann's first paragraph in the preview and undoes it. */
+  async function typeAndUndoInAnn(): Promise<void> {
+    await caretInPreview();
+    await typeText('Pp');
+    await expect.poll(bio).toContain('<p>AnnBioPp</p>');
+    await step('ctrl+z');
+    await expect.poll(bio).toBe(ANN_BIO);
+  }
+  async function loadBob(): Promise<void> {
+    await session.click(await session.find('css selector', '[data-testid="saved-cards-toggle"]'));
+    await session.click(await session.find('css selector', '[data-testid="saved-card-2"]'));
+    await expect.poll(bio).toBe(BOB_BIO);
+  }
+  async function focusName(): Promise<void> {
+    await session.click(await session.find('css selector', '[data-testid="character-name"]'));
+  }
+
+  it.each([
+    ['in his preview', caretInPreview],
+    ['in his name', focusName],
+  ])('a redo after another card was loaded leaves that card alone, %s', async (_where, focus) => {
+    await openAnn();
+    await typeAndUndoInAnn();
+    await loadBob();
+    await focus();
+    await step('ctrl+shift+z');
+    await step('ctrl+y');
+    // An edit of the user's own still takes, and Save writes Bob's entry as the form shows him.
+    await focusName();
+    await keys('End');
+    await typeText('Q');
+    await expect.poll(() => session.execute(`return JSON.parse(localStorage.getItem('character-card-editor-state')).cardData.name;`)).toBe('BobQ');
+    await session.click(await session.find('css selector', '[data-testid="saved-cards-toggle"]'));
+    await session.click(await session.find('css selector', '[data-testid="saved-cards-save"]'));
+    await expect.poll(() => session.execute(`return JSON.parse(localStorage.getItem(arguments[0])).find((c) => c.id === '2').cardData.name;`, SAVED)).toBe('BobQ');
+    expect(await bio()).toBe(BOB_BIO);
+    expect(await session.execute(`return ${PREVIEW}.body.innerHTML;`)).toBe(BOB_BIO);
+    expect(await storedBio()).toBe(BOB_BIO);
+    expect(await libraryBio('Bob')).toBe(BOB_BIO);
+    expect(await libraryBio('Ann')).toBe(ANN_BIO);
+  });
+
+  it('a redo after Clean up leaves the cleaned bio alone', async () => {
+    await openAnn();
+    await typeAndUndoInAnn();
+    await session.click(await session.find('css selector', '[data-testid="clean-up-button"]'));
+    const cleaned = '<p>AnnBio</p>\n<p>Second line of Ann</p>';
+    await expect.poll(bio).toBe(cleaned);
+    await caretInPreview();
+    await step('ctrl+shift+z');
+    await step('ctrl+y');
+    await caretInPreview();
+    await typeText('R');
+    await expect.poll(bio).toBe('<p>AnnBioR</p>\n<p>Second line of Ann</p>');
+    await expect.poll(storedBio).toBe('<p>AnnBioR</p>\n<p>Second line of Ann</p>');
+  });
+
+  it('an undo in the code box after it was brought to the preview takes back no step of its older text', async () => {
+    await openAnn();
+    await session.click(await session.find('css selector', '[data-testid="bio-input"]'));
+    await keys('ctrl+End');
+    await typeText('<i>k</i>');
+    await expect.poll(storedBio).toBe(`${ANN_BIO}<i>k</i>`);
+    await caretInPreview();
+    await typeText('W');
+    const withW = `<p>AnnBioW</p>\n  <p>Second line of Ann</p><i>k</i>`;
+    await expect.poll(bio).toBe(withW);
+    await session.click(await session.find('css selector', '[data-testid="bio-input"]'));
+    // The preview's letter goes, then the box's own typing, which it no longer holds as typed.
+    await step('ctrl+z');
+    await expect.poll(bio).toBe(`${ANN_BIO}<i>k</i>`);
+    await step('ctrl+z');
+    await step('ctrl+z');
+    expect(await bio()).toBe(`${ANN_BIO}<i>k</i>`);
+    await expect.poll(storedBio).toBe(`${ANN_BIO}<i>k</i>`);
   });
 });

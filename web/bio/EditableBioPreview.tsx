@@ -10,6 +10,7 @@ import { markCaret, restoreCaret } from './caretMark.ts';
 import { contentMarkup, MarkupCache, runMarkup } from './contentMarkup.ts';
 import { OpenedDisclosures } from './openedDisclosures.ts';
 import { parseAsContentOf, patchInnerHtml, patchToParse, RemovedImages, sameChildren, sameRun } from './patchChildren.ts';
+import { addHistoryPlace, EditJournal, keepsEditJournals, refuseStep, stepInProgress, takingBack } from '../settings/editHistory.ts';
 import { useAfterPaint } from './useAfterPaint.ts';
 
 export interface EditableBioPreviewProps {
@@ -105,10 +106,13 @@ export function EditableBioPreview({
   const touched = useRef(new Set<Node>());
   /** The check of the whole body after the last edit, while it waits. */
   const wholeCheck = useRef<ReturnType<typeof setTimeout> | null>(null);
+  /** The bios the user's own edits in the frame gave since the bio was last brought in (desktop window). */
+  const journal = useRef<EditJournal | null>(null);
+  /** Ends this view's part in the page's undo and redo steps. */
+  const leaveHistory = useRef<(() => void) | null>(null);
   const onChangeRef = useRef(onChange);
   onChangeRef.current = onChange;
   const editable = onChange !== undefined;
-
 
   /** Takes the records of this view's own changes of the body: only what they changed is written again. */
   const takeOwnChanges = useCallback((): void => {
@@ -166,12 +170,26 @@ export function EditableBioPreview({
       return whole;
     });
     takeOwnChanges();
-    if (markup !== last.current) {
-      last.current = markup;
-      pending.current.push(markup);
-      if (pending.current.length > PENDING_ECHOES) pending.current.shift();
-      report(markup);
+    // A refused redo being taken back is no edit; what it leaves is put back below.
+    if (markup === last.current || takingBack()) return;
+    const step = stepInProgress();
+    if (step && journal.current && !journal.current.step(step, markup)) {
+      // An undo or redo step of text the frame no longer holds, or that typing since has ended:
+      // the body goes back to the bio, the caret staying at its character.
+      refuseStep(() => {
+        if (contentMarkup(body, written.current) === last.current) return;
+        const caret = markCaret(body);
+        disclosures.current.asInBio(body, () => patchInnerHtml(body, last.current, removedImages.current!));
+        takeOwnChanges();
+        if (caret) restoreCaret(body, caret);
+      });
+      return;
     }
+    if (!step) journal.current?.typed(markup);
+    last.current = markup;
+    pending.current.push(markup);
+    if (pending.current.length > PENDING_ECHOES) pending.current.shift();
+    report(markup);
   }, [bringToParse, checkWhole, takeOwnChanges]);
 
   /**
@@ -211,6 +229,7 @@ export function EditableBioPreview({
     if (next === last.current) return;
     last.current = next;
     pending.current = [];
+    journal.current?.reset(next);
     const doc = loaded.current ? frameRef.current?.contentDocument : null;
     if (!doc?.body || !removedImages.current) return;
     const focused = doc.hasFocus();
@@ -220,10 +239,11 @@ export function EditableBioPreview({
     if (focused) placeCaretAtEnd(doc);
   }, [takeOwnChanges]);
 
-  // A check of the whole body that waits ends with the view.
+  // A check of the whole body that waits ends with the view, and so does its part in undo and redo.
   useEffect(
     () => () => {
       if (wholeCheck.current !== null) clearTimeout(wholeCheck.current);
+      leaveHistory.current?.();
     },
     [],
   );
@@ -266,6 +286,21 @@ export function EditableBioPreview({
       holdsEdit(doc, edits.takeRecords());
       writeBack(doc);
     });
+    // In the desktop window the page takes each undo and redo step itself: the frame takes in its
+    // own edits and the newest bio first, and the step's changes as a step.
+    if (keepsEditJournals() && !leaveHistory.current) {
+      journal.current = new EditJournal(last.current);
+      const takeEdits = (): void => {
+        if (holdsEdit(doc, edits.takeRecords())) writeBack(doc);
+      };
+      leaveHistory.current = addHistoryPlace({
+        before: () => {
+          takeEdits();
+          catchUp();
+        },
+        after: takeEdits,
+      });
+    }
   }, [sync, writeBack, holdsEdit]);
 
   useEffect(() => {
