@@ -1,7 +1,7 @@
 // The card form in the real editor page in Chromium: the two-column rows of V3, Copy through the
 // real clipboard, the preview's style rules, the date input, foreign stored values, and a V3
 // card filled in through the form, checked member by member in the auto-saved working state.
-import type { BrowserContext, Page } from 'playwright-core';
+import type { BrowserContext, Locator, Page } from 'playwright-core';
 import { afterAll, describe, expect, it } from 'vitest';
 import { DEFAULT_SETTINGS, SETTINGS_STORAGE_KEY } from '../../web/settings/settings';
 import { useBrowser } from './harness';
@@ -321,6 +321,87 @@ describe('card form sections', () => {
       expect(await page.getByTestId(testId).inputValue()).toBe('');
       await page.keyboard.press('Tab');
       expect(await page.getByTestId(testId).inputValue()).toBe(left);
+    });
+  });
+
+  describe('undo and redo in a tag box the page emptied', () => {
+    type Card = Record<string, unknown>;
+    // A V2 card with one lorebook entry; each tag box with the list it fills.
+    const stored = JSON.stringify({ cardData: { character_book: { entries: [{ id: 1, keys: [], content: '' }] } } });
+    const BOXES: readonly [testId: string, list: (card: Card) => unknown][] = [
+      ['tags', (c) => c.tags],
+      ['entry-keys', (c) => (c.character_book as { entries: Card[] }).entries[0]!.keys],
+    ];
+    const keys = (undo: string, redo: string) => async (page: Page) => {
+      await page.keyboard.press(undo);
+      await page.keyboard.press(redo);
+    };
+    // How the steps are started: the engine's own keys, or the page running the commands (which
+    // Chromium starts without a `beforeinput`).
+    const STEPS: readonly [string, (page: Page) => Promise<void>][] = [
+      ['Ctrl+Z, Ctrl+Shift+Z', keys('Control+z', 'Control+Shift+z')],
+      ['Ctrl+Z, Ctrl+Y', keys('Control+z', 'Control+y')],
+      ['execCommand undo, redo', (page) => page.evaluate(() => void (document.execCommand('undo'), document.execCommand('redo')))],
+    ];
+
+    const chips = (page: Page, testId: string) =>
+      page.getByTestId(testId).getByTestId('tag-chip').evaluateAll((all) => all.map((chip) => chip.firstChild!.textContent));
+    /** The V2 editor on the stored card, the lorebook open, and "ab" typed into the box and added with Enter. */
+    async function openBox(testId: string): Promise<{ page: Page; input: Locator }> {
+      const { page } = await openEditor({ stored, settings: { formatVersion: 'v2' } });
+      await page.getByTestId('lorebook-header').click();
+      const input = page.getByTestId(testId).getByRole('textbox');
+      await input.click();
+      await page.keyboard.type('ab');
+      await page.keyboard.press('Enter');
+      await expect.poll(() => chips(page, testId)).toEqual(['ab']);
+      expect(await input.inputValue()).toBe('');
+      return { page, input };
+    }
+    /** Leaves the box, then edits another field; answers the stored card once it holds that edit. */
+    async function leave(page: Page, input: Locator): Promise<Card> {
+      await input.blur();
+      await page.getByTestId('creator').fill('left');
+      return savedCard(page, (c) => c.creator === 'left');
+    }
+
+    it.each(BOXES.flatMap(([testId, list]) => STEPS.map(([how, steps]) => [testId, how, list, steps] as const)))(
+      '%s: "ab", Enter, then %s adds no tag',
+      async (testId, _how, list, steps) => {
+        const { page, input } = await openBox(testId);
+        await steps(page);
+        expect(await input.inputValue()).toBe('');
+        await page.keyboard.press('Enter');
+        const card = await leave(page, input);
+        expect(await chips(page, testId)).toEqual(['ab']);
+        expect(await input.inputValue()).toBe('');
+        expect(list(card)).toEqual(['ab']);
+      },
+    );
+
+    it.each(BOXES)("%s: undo and redo of what is typed after the emptying take the engine's steps", async (testId, list) => {
+      const { page, input } = await openBox(testId);
+      // Two typing steps: moving the caret ends the first.
+      await page.keyboard.type('cd');
+      await page.keyboard.press('ArrowLeft');
+      await page.keyboard.press('ArrowRight');
+      await page.keyboard.type('ef');
+      // The third undo reaches the typing from before the emptying: the box refuses it, and Chromium
+      // keeps that step where it was, so the next redo is the user's.
+      for (const [key, text] of [
+        ['Control+z', 'cd'],
+        ['Control+z', ''],
+        ['Control+z', ''],
+        ['Control+Shift+z', 'cd'],
+        ['Control+y', 'cdef'],
+        ['Control+Shift+z', 'cdef'],
+      ] as const) {
+        await page.keyboard.press(key);
+        expect(await input.inputValue(), `after ${key}`).toBe(text);
+      }
+      await page.keyboard.press('Enter');
+      const card = await leave(page, input);
+      expect(list(card)).toEqual(['ab', 'cdef']);
     });
   });
 

@@ -3,11 +3,13 @@
 // preview, each press of Ctrl+Z takes one step back and each press of Ctrl+Shift+Z or Ctrl+Y one
 // step forward (with Caps Lock and Num Lock on too, and a key held down one step per press), and
 // the stored card follows each step with nothing else of it changed. Outside editable content the
-// keys change nothing and still reach the page.
+// keys change nothing and still reach the page. In a tag box that the page empties as it adds the
+// tag, they never bring back the typing from before the emptying.
 import { execFile } from 'node:child_process';
 import { promisify } from 'node:util';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 
+import { DEFAULT_SETTINGS, SETTINGS_STORAGE_KEY } from '../../web/settings/settings';
 import { tempDir, typeText, waitForTitled, windowTitle } from './shell';
 import { reopenOn, useShellSessions } from './session';
 import type { Session } from './webdriver';
@@ -448,5 +450,115 @@ describe('undo and redo in the desktop window never reach text the page has repl
     await step('ctrl+z');
     expect(await bio()).toBe(`${ANN_BIO}<i>k</i>`);
     await expect.poll(storedBio).toBe(`${ANN_BIO}<i>k</i>`);
+  });
+});
+
+describe('undo and redo keys in a tag box the page emptied, in the desktop window', () => {
+  let session: Session;
+  beforeAll(async () => {
+    session = await open(tempDir('tag-undo'));
+  });
+  afterAll(async () => {
+    await session?.end();
+  });
+
+  // A V2 card with one lorebook entry; each tag box with the list it fills.
+  const STORAGE = {
+    [SETTINGS_STORAGE_KEY]: JSON.stringify({ ...DEFAULT_SETTINGS, allowOtherFormats: true, formatVersion: 'v2', janitorMode: false }),
+    'character-card-editor-state': JSON.stringify({
+      cardData: { name: 'Mira', character_book: { entries: [{ id: 1, keys: [], content: '' }] } },
+    }),
+  };
+  const BOXES: [string, (card: Card) => unknown][] = [
+    ['tags', (c) => c.tags],
+    ['entry-keys', (c) => (c.character_book as { entries: Card[] }).entries[0]!.keys],
+  ];
+  const boxInput = (testId: string): string => `[data-testid="${testId}"] input`;
+  const inputText = (testId: string): Promise<string> =>
+    session.execute<string>(`return document.querySelector(arguments[0]).value;`, boxInput(testId));
+  const chips = (testId: string): Promise<string[]> =>
+    session.execute<string[]>(
+      `return [...document.querySelectorAll(arguments[0])].map((chip) => chip.firstChild.textContent);`,
+      `[data-testid="${testId}"] [data-testid="tag-chip"]`,
+    );
+
+  /** The editor afresh on the stored card, the lorebook open, and "ab" typed into the box and added with Enter. */
+  async function openBox(testId: string): Promise<void> {
+    await reopenOn(session, STORAGE, 'Mira');
+    await session.click(await session.find('css selector', '[data-testid="lorebook-header"]'));
+    // An entry off screen is not drawn: scroll the box to the middle of the view first.
+    await session.run(
+      `while (!document.querySelector(args[0])) await new Promise((r) => setTimeout(r, 20));
+       document.querySelector(args[0]).scrollIntoView({ block: 'center' });
+       await new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r)));`,
+      boxInput(testId),
+    );
+    await session.click(await session.find('css selector', boxInput(testId)));
+    await session.execute(
+      `window.__steps = [];
+       document.addEventListener('beforeinput', (e) => e.inputType.startsWith('history') && window.__steps.push(e.inputType), true);`,
+    );
+    await typeText('ab');
+    await keys('Return');
+    await expect.poll(() => chips(testId)).toEqual(['ab']);
+    expect(await inputText(testId)).toBe('');
+  }
+  /** Presses the chords, each an undo or a redo, and waits until the page was handed each step. */
+  async function steps(...chords: string[]): Promise<void> {
+    await session.execute(`window.__steps = [];`);
+    await keys(...chords);
+    await expect.poll(() => session.execute<number>(`return window.__steps.length;`)).toBe(chords.length);
+  }
+  /**
+   * Presses Enter and Tab in the box, and waits for the focus to leave it: the keys before have
+   * then been handled. Then types into the creator field; answers the stored card once it holds that.
+   */
+  async function leave(testId: string): Promise<Card> {
+    await keys('Return', 'Tab');
+    await session.run(
+      `while (document.activeElement === document.querySelector(args[0])) await new Promise((r) => setTimeout(r, 20));`,
+      boxInput(testId),
+    );
+    await session.click(await session.find('css selector', '[data-testid="creator"]'));
+    await typeText('left');
+    const stored = () =>
+      session.execute<Card>(`return JSON.parse(localStorage.getItem('character-card-editor-state')).cardData;`);
+    await expect.poll(async () => (await stored()).creator).toBe('left');
+    return stored();
+  }
+
+  it.each(BOXES.flatMap(([testId, list]) => ['ctrl+shift+z', 'ctrl+y'].map((redo) => [testId, redo, list] as const)))(
+    '%s: "ab", Enter, Ctrl+Z, %s adds no tag',
+    async (testId, redo, list) => {
+      await openBox(testId);
+      await steps('ctrl+z', redo);
+      expect(await inputText(testId)).toBe('');
+      const card = await leave(testId);
+      expect(await chips(testId)).toEqual(['ab']);
+      expect(await inputText(testId)).toBe('');
+      expect(list(card)).toEqual(['ab']);
+    },
+  );
+
+  it.each(BOXES)('%s: undo and redo of what is typed after the emptying take the engine\'s steps', async (testId, list) => {
+    await openBox(testId);
+    await typeTwoSteps('cd', 'ef');
+    await expect.poll(() => inputText(testId)).toBe('cdef');
+    // Each press takes one step of the engine's history. The third undo reaches the typing from
+    // before the emptying: the box refuses it, but WebKit moves the step to its redo list even so,
+    // and the redo of that step is refused too; the next redo is the user's again.
+    for (const [chord, text] of [
+      ['ctrl+z', 'cd'],
+      ['ctrl+z', ''],
+      ['ctrl+z', ''],
+      ['ctrl+shift+z', ''],
+      ['ctrl+shift+z', 'cd'],
+      ['ctrl+y', 'cdef'],
+    ] as const) {
+      await steps(chord);
+      expect(await inputText(testId), `after ${chord}`).toBe(text);
+    }
+    const card = await leave(testId);
+    expect(list(card)).toEqual(['ab', 'cdef']);
   });
 });

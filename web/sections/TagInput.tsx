@@ -1,6 +1,7 @@
 // A list of short texts edited as removable chips: tags, source URLs, lorebook trigger keys.
 
-import { useId, useState, type KeyboardEvent, type ReactNode } from 'react';
+import { useEffect, useId, useRef, useState, type ChangeEvent, type KeyboardEvent, type ReactNode } from 'react';
+import { canStep, edited, EMPTIED, historyStep, stepped, type TypedSince } from './typedSince';
 
 export interface TagInputProps {
   readonly tags: readonly string[];
@@ -33,11 +34,43 @@ export function TagInput({
 }: TagInputProps): React.JSX.Element {
   const [typed, setTyped] = useState('');
   const inputId = useId();
+  const inputRef = useRef<HTMLInputElement>(null);
+  // The page empties the input on each commit; undo and redo there stay within what was typed since.
+  const since = useRef<TypedSince>(EMPTIED);
+
+  // An undo or redo with none of that typing in its direction is refused before it runs where the
+  // engine announces it with a `beforeinput` (Chromium does not for `execCommand`); whatever the
+  // step, the `input` it makes is checked below.
+  useEffect(() => {
+    const input = inputRef.current;
+    if (input === null) return;
+    const refuse = (e: InputEvent): void => {
+      const step = historyStep(e.inputType);
+      if (step !== null && !canStep(since.current, step)) e.preventDefault();
+    };
+    input.addEventListener('beforeinput', refuse);
+    return () => input.removeEventListener('beforeinput', refuse);
+  }, []);
+
+  const onInput = (e: ChangeEvent<HTMLInputElement>): void => {
+    const text = e.target.value;
+    const native = e.nativeEvent;
+    const step = historyStep(native instanceof InputEvent ? native.inputType : '');
+    const next = step === null ? edited(since.current, text) : stepped(since.current, step, text);
+    if (next === null) {
+      // A step that replayed typing from before the emptying: the input goes back to what it showed.
+      e.target.value = typed;
+      return;
+    }
+    since.current = next;
+    setTyped(text);
+  };
 
   const commit = (): void => {
     const next = commitTag(tags, typed);
     if (next !== tags) onChange(next);
     setTyped('');
+    since.current = EMPTIED;
   };
 
   const onKeyDown = (e: KeyboardEvent<HTMLInputElement>): void => {
@@ -79,8 +112,9 @@ export function TagInput({
         <input
           type="text"
           id={inputId}
+          ref={inputRef}
           value={typed}
-          onChange={(e) => setTyped(e.target.value)}
+          onChange={onInput}
           onKeyDown={onKeyDown}
           onBlur={() => {
             if (typed !== '') commit();
