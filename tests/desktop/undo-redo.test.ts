@@ -495,19 +495,19 @@ describe('undo and redo keys in a tag box the page emptied, in the desktop windo
     );
     await session.click(await session.find('css selector', boxInput(testId)));
     await session.execute(
-      `window.__steps = [];
-       document.addEventListener('beforeinput', (e) => e.inputType.startsWith('history') && window.__steps.push(e.inputType), true);`,
+      `window.__steps = 0;
+       for (const type of ['quorvel-undo', 'quorvel-redo']) window.addEventListener(type, () => { window.__steps += 1; });`,
     );
     await typeText('ab');
     await keys('Return');
     await expect.poll(() => chips(testId)).toEqual(['ab']);
     expect(await inputText(testId)).toBe('');
   }
-  /** Presses the chords, each an undo or a redo, and waits until the page was handed each step. */
+  /** Presses the chords, each an undo or a redo, and waits until the page has taken each step. */
   async function steps(...chords: string[]): Promise<void> {
-    await session.execute(`window.__steps = [];`);
+    await session.execute(`window.__steps = 0;`);
     await keys(...chords);
-    await expect.poll(() => session.execute<number>(`return window.__steps.length;`)).toBe(chords.length);
+    await expect.poll(() => session.execute<number>(`return window.__steps;`)).toBe(chords.length);
   }
   /**
    * Presses Enter and Tab in the box, and waits for the focus to leave it: the keys before have
@@ -544,15 +544,15 @@ describe('undo and redo keys in a tag box the page emptied, in the desktop windo
     await openBox(testId);
     await typeTwoSteps('cd', 'ef');
     await expect.poll(() => inputText(testId)).toBe('cdef');
-    // Each press takes one step of the engine's history. The third undo reaches the typing from
-    // before the emptying: the box refuses it, but WebKit moves the step to its redo list even so,
-    // and the redo of that step is refused too; the next redo is the user's again.
+    // The third undo reaches the typing from before the emptying: the page refuses it and takes it
+    // back, so it stays where it was and the redo that follows is the user's own.
     for (const [chord, text] of [
       ['ctrl+z', 'cd'],
       ['ctrl+z', ''],
       ['ctrl+z', ''],
-      ['ctrl+shift+z', ''],
+      ['ctrl+z', ''],
       ['ctrl+shift+z', 'cd'],
+      ['ctrl+y', 'cdef'],
       ['ctrl+y', 'cdef'],
     ] as const) {
       await steps(chord);

@@ -10,7 +10,7 @@ import { markCaret, restoreCaret } from './caretMark.ts';
 import { contentMarkup, MarkupCache, runMarkup } from './contentMarkup.ts';
 import { OpenedDisclosures } from './openedDisclosures.ts';
 import { parseAsContentOf, patchInnerHtml, patchToParse, RemovedImages, sameChildren, sameRun } from './patchChildren.ts';
-import { addHistoryPlace, EditJournal, keepsEditJournals, refuseStep, stepInProgress, takingBack } from '../settings/editHistory.ts';
+import { addHistoryPlace, EditJournal, keepsEditJournals, noteEdit, noteStep, refuseStep, stepInProgress, takingBack } from '../settings/editHistory.ts';
 import { useAfterPaint } from './useAfterPaint.ts';
 
 export interface EditableBioPreviewProps {
@@ -170,10 +170,10 @@ export function EditableBioPreview({
       return whole;
     });
     takeOwnChanges();
-    // A refused redo being taken back is no edit; what it leaves is put back below.
+    // A refused step being taken back is no edit; what it leaves is put back after it.
     if (markup === last.current || takingBack()) return;
     const step = stepInProgress();
-    if (step && journal.current && !journal.current.step(step, markup)) {
+    if (step && journal.current && !noteStep(journal.current, step, markup)) {
       // An undo or redo step of text the frame no longer holds, or that typing since has ended:
       // the body goes back to the bio, the caret staying at its character.
       refuseStep(() => {
@@ -185,7 +185,7 @@ export function EditableBioPreview({
       });
       return;
     }
-    if (!step) journal.current?.typed(markup);
+    if (!step && journal.current) noteEdit(journal.current, markup);
     last.current = markup;
     pending.current.push(markup);
     if (pending.current.length > PENDING_ECHOES) pending.current.shift();

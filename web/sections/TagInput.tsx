@@ -1,7 +1,7 @@
 // A list of short texts edited as removable chips: tags, source URLs, lorebook trigger keys.
 
 import { useEffect, useId, useRef, useState, type ChangeEvent, type KeyboardEvent, type ReactNode } from 'react';
-import { canStep, edited, EMPTIED, historyStep, stepped, type TypedSince } from './typedSince';
+import { EditJournal, historyStepOf, keepsEditJournals } from '../settings/editHistory';
 
 export interface TagInputProps {
   readonly tags: readonly string[];
@@ -35,8 +35,10 @@ export function TagInput({
   const [typed, setTyped] = useState('');
   const inputId = useId();
   const inputRef = useRef<HTMLInputElement>(null);
-  // The page empties the input on each commit; undo and redo there stay within what was typed since.
-  const since = useRef<TypedSince>(EMPTIED);
+  // The page empties the input on each commit; undo and redo there stay within what was typed since
+  // (both engines keep the typing from before in their history, and would replay it: "ab", Enter,
+  // Ctrl+Z, Ctrl+Shift+Z would show "abab").
+  const [since] = useState(() => new EditJournal(''));
 
   // An undo or redo with none of that typing in its direction is refused before it runs where the
   // engine announces it with a `beforeinput` (Chromium does not for `execCommand`); whatever the
@@ -45,8 +47,10 @@ export function TagInput({
     const input = inputRef.current;
     if (input === null) return;
     const refuse = (e: InputEvent): void => {
-      const step = historyStep(e.inputType);
-      if (step !== null && !canStep(since.current, step)) e.preventDefault();
+      const step = historyStepOf(e.inputType);
+      // In the desktop window the page's journals take refused steps back instead: WebKit moves a
+      // cancelled step to the other list all the same, where it would stand before the user's own.
+      if (step !== null && !keepsEditJournals() && !since.canStep(step)) e.preventDefault();
     };
     input.addEventListener('beforeinput', refuse);
     return () => input.removeEventListener('beforeinput', refuse);
@@ -55,14 +59,13 @@ export function TagInput({
   const onInput = (e: ChangeEvent<HTMLInputElement>): void => {
     const text = e.target.value;
     const native = e.nativeEvent;
-    const step = historyStep(native instanceof InputEvent ? native.inputType : '');
-    const next = step === null ? edited(since.current, text) : stepped(since.current, step, text);
-    if (next === null) {
+    const step = historyStepOf(native instanceof InputEvent ? native.inputType : '');
+    if (step === null) since.typed(text);
+    else if (!since.step(step, text)) {
       // A step that replayed typing from before the emptying: the input goes back to what it showed.
       e.target.value = typed;
       return;
     }
-    since.current = next;
     setTyped(text);
   };
 
@@ -70,7 +73,7 @@ export function TagInput({
     const next = commitTag(tags, typed);
     if (next !== tags) onChange(next);
     setTyped('');
-    since.current = EMPTIED;
+    since.reset('');
   };
 
   const onKeyDown = (e: KeyboardEvent<HTMLInputElement>): void => {

@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { EditJournal, installEditHistory, textPrint, type HistoryStep } from './editHistory';
+import { EditJournal, historyStepOf, installEditHistory, textPrint, type HistoryStep } from './editHistory';
 
 describe('textPrint', () => {
   it.each([
@@ -33,11 +33,12 @@ describe('EditJournal', () => {
       ],
     ],
     [
-      'a step that changes nothing is kept',
+      'a step that changes nothing is refused: the text it named is gone',
       typed('a', 'ab'),
       [
-        ['undo', 'ab', true],
-        ['redo', 'ab', true],
+        ['undo', 'ab', false],
+        ['redo', 'ab', false],
+        ['undo', 'a', true],
       ],
     ],
     [
@@ -62,6 +63,19 @@ describe('EditJournal', () => {
     for (const [kind, text, kept] of steps) expect(journal.step(kind, text), `${kind} to ${text}`).toBe(kept);
   });
 
+  it.each<[string, EditJournal, HistoryStep, boolean]>([
+    ['nothing to undo in a box just emptied', typed(''), 'undo', false],
+    ['nothing to redo in a box just emptied', typed(''), 'redo', false],
+    ['typing to undo', typed('', 'c', 'cd'), 'undo', true],
+    ['nothing to redo after typing', typed('', 'c', 'cd'), 'redo', false],
+  ])('%s', (_name, journal, kind, can) => {
+    expect(journal.canStep(kind)).toBe(can);
+  });
+
+  it('reads undo and redo steps from input types', () => {
+    expect(['historyUndo', 'historyRedo', 'insertText', ''].map(historyStepOf)).toEqual(['undo', 'redo', null, null]);
+  });
+
   it('typing after an undo ends redo', () => {
     const journal = typed('Ann', 'AnnMira', 'AnnMiraVale');
     expect(journal.step('undo', 'AnnMira')).toBe(true);
@@ -70,6 +84,18 @@ describe('EditJournal', () => {
     expect(journal.step('redo', 'AnnMiraVale')).toBe(false);
     expect(journal.step('undo', 'AnnMira')).toBe(true);
     expect(journal.step('redo', 'AnnMiraX')).toBe(true);
+  });
+
+  it('an edit elsewhere in the page ends redo here too', () => {
+    const journal = new EditJournal('');
+    journal.typed('a', 1);
+    journal.typed('ab', 2);
+    expect(journal.step('undo', 'a', 2)).toBe(true);
+    expect(journal.step('redo', 'ab', 2)).toBe(true);
+    expect(journal.step('undo', 'a', 2)).toBe(true);
+    // The third edit of the page, in another field.
+    expect(journal.step('redo', 'ab', 3)).toBe(false);
+    expect(journal.step('undo', '', 3)).toBe(true);
   });
 
   it('after the page wrote the field no earlier step reaches it', () => {

@@ -37,6 +37,8 @@ export function textPrint(text: string): string {
 export class EditJournal {
   private prints: string[];
   private at = 0;
+  /** The count of the page's edits at this journal's last edit or step (see `noteEdit`). */
+  private edits = 0;
 
   constructor(text: string) {
     this.prints = [textPrint(text)];
@@ -48,8 +50,9 @@ export class EditJournal {
     this.at = 0;
   }
 
-  /** The user's own edit gave the field `text`. */
-  typed(text: string): void {
+  /** The user's own edit gave the field `text`; `edits` counts the page's edits, this one included. */
+  typed(text: string, edits = 0): void {
+    this.edits = edits;
     const print = textPrint(text);
     if (this.prints[this.at] === print) return;
     this.prints.length = this.at + 1;
@@ -58,13 +61,25 @@ export class EditJournal {
     this.at = this.prints.length - 1;
   }
 
+  /** Whether any text the user's edits gave lies in the step's direction. */
+  canStep(kind: HistoryStep): boolean {
+    return kind === 'undo' ? this.at > 0 : this.at < this.prints.length - 1;
+  }
+
   /**
    * A step of the engine's history gave the field `text`: kept (true) when it is a text of the
-   * journal before the present one for an undo, after it for a redo, or the present one.
+   * journal before the present one for an undo, or after it for a redo. `edits`
+   * is the count of the page's edits so far: one made anywhere since this journal's last edit or
+   * step leaves nothing here to redo.
    */
-  step(kind: HistoryStep, text: string): boolean {
+  step(kind: HistoryStep, text: string, edits = 0): boolean {
+    // An edit elsewhere since this field's last step ended its redo too, as one edit ends the
+    // redo of the whole page in a browser.
+    if (edits !== this.edits) this.prints.length = this.at + 1;
+    this.edits = edits;
     const print = textPrint(text);
-    if (this.prints[this.at] === print) return true;
+    // The user's own steps change their text; one that changes nothing names text that is gone.
+    if (this.prints[this.at] === print) return false;
     if (kind === 'undo') {
       const found = this.prints.lastIndexOf(print, this.at - 1);
       if (this.at === 0 || found < 0) return false;
@@ -87,9 +102,13 @@ export interface HistoryPlace {
 }
 
 let installed = false;
+/** The user's own edits in the page so far (each ends the redo of every field). */
+let pageEdits = 0;
 let running: HistoryStep | null = null;
+/** Whether a place kept the step being taken. */
+let kept = false;
 let compensating = false;
-/** How to put back what the redo step being taken changed, where it was not kept. */
+/** How to put back what the step being taken changed, where it was not kept. */
 let refused: (() => void)[] = [];
 const places = new Set<HistoryPlace>();
 
@@ -98,25 +117,39 @@ export function keepsEditJournals(): boolean {
   return installed;
 }
 
-/** The step being taken, while the engine takes it; null otherwise (also while a refused redo is taken back). */
+/** The step being taken, while the engine takes it; null otherwise (also while a refused step is taken back). */
 export function stepInProgress(): HistoryStep | null {
   return running;
 }
 
-/** True while a refused redo is being taken back: what changes then is no edit. */
+/** True while a refused step is being taken back: what changes then is no edit. */
 export function takingBack(): boolean {
   return compensating;
 }
 
+/** The user's own edit gave a field with `journal` the text `text`. */
+export function noteEdit(journal: EditJournal, text: string): void {
+  pageEdits += 1;
+  journal.typed(text, pageEdits);
+}
+
+/** A history step gave a field with `journal` the text `text`: whether the step is kept. */
+export function noteStep(journal: EditJournal, kind: HistoryStep, text: string): boolean {
+  const keep = journal.step(kind, text, pageEdits);
+  if (keep && running) kept = true;
+  return keep;
+}
+
 /**
- * A place did not keep the step being taken: `putBack` restores the text it held before. A
- * refused undo is put back at once (its step is spent, as the engine's own steps of text the page
- * rewrote are); a refused redo is first taken back by the engine's undo, so the engine's undo
- * history stays as it was and the next Ctrl+Z takes back the user's own last edit, and then put
- * back where that left anything else.
+ * A place did not keep the step being taken: `putBack` restores the text it held before. The
+ * step is first taken back by the engine's opposite command, so that the engine's history stays
+ * as it was (a step the engine takes is never dropped, only moved to the other list, where it
+ * would stand before the user's own steps) and the field keeps its own text nodes, which its
+ * other steps name; `putBack` then mends whatever that left. Outside a step taken here it mends
+ * at once.
  */
 export function refuseStep(putBack: () => void): void {
-  if (running === 'redo') refused.push(putBack);
+  if (running) refused.push(putBack);
   else putBack();
 }
 
@@ -144,30 +177,37 @@ function focusedDocument(doc: Document): Document {
   }
 }
 
-/** Takes one step of the engine's history in the document that has the focus. */
+/**
+ * Takes one step of the engine's history in the document that has the focus. A step no place kept
+ * (refused, or one that changed no text: its text is gone) is taken back at once by the opposite
+ * command, so the engine's history stays as it was.
+ */
 export function takeStep(doc: Document, kind: HistoryStep): void {
   if (running || compensating) return;
   const target = focusedDocument(doc);
   for (const place of places) place.before();
   running = kind;
   refused = [];
+  kept = false;
+  let taken = false;
   try {
-    target.execCommand(kind === 'undo' ? 'undo' : 'redo');
+    taken = target.execCommand(kind === 'undo' ? 'undo' : 'redo');
     for (const place of places) place.after();
   } finally {
     running = null;
   }
   const putBack = refused;
   refused = [];
-  if (putBack.length === 0) return;
-  compensating = true;
-  try {
-    target.execCommand('undo');
-    for (const place of places) place.after();
-  } finally {
-    compensating = false;
-    for (const restore of putBack) restore();
+  if (taken && !kept) {
+    compensating = true;
+    try {
+      target.execCommand(kind === 'undo' ? 'redo' : 'undo');
+      for (const place of places) place.after();
+    } finally {
+      compensating = false;
+    }
   }
+  for (const restore of putBack) restore();
 }
 
 type TextField = HTMLInputElement | HTMLTextAreaElement;
@@ -178,10 +218,10 @@ function textFieldOf(target: EventTarget | null): TextField | null {
   return null;
 }
 
-function historyStepOf(event: Event): HistoryStep | null {
-  const type = (event as InputEvent).inputType;
-  if (type === 'historyUndo') return 'undo';
-  if (type === 'historyRedo') return 'redo';
+/** The undo or redo step an input event of this `inputType` is; null for an edit. */
+export function historyStepOf(inputType: string): HistoryStep | null {
+  if (inputType === 'historyUndo') return 'undo';
+  if (inputType === 'historyRedo') return 'redo';
   return null;
 }
 
@@ -221,7 +261,7 @@ export function installEditHistory(win: Window): void {
       const was = before.get(field);
       before.delete(field);
       if (compensating) {
-        // A refused redo taken back: the field comes back to the text the page knows.
+        // A refused step taken back: the field comes back to the text the page knows.
         event.stopImmediatePropagation();
         return;
       }
@@ -241,12 +281,12 @@ export function installEditHistory(win: Window): void {
       }
       // The page wrote the field since its last edit: no earlier step reaches it.
       if (was.text !== left) journal.reset(was.text);
-      const kind = historyStepOf(event);
+      const kind = historyStepOf((event as InputEvent).inputType ?? '');
       if (!kind) {
-        journal.typed(text);
+        noteEdit(journal, text);
         return;
       }
-      if (journal.step(kind, text)) return;
+      if (noteStep(journal, kind, text)) return;
       // A step of text the field no longer holds, or that typing since has ended: nothing of the
       // page's sees it, and the field gets its text back.
       event.stopImmediatePropagation();
