@@ -1,10 +1,11 @@
 // The bio editor in the real shell: mounted in the character section of the window, a bio typed
 // into its code box through the X keyboard, its preview frame showing it (exactly what parsing the
 // whole bio gives), letters typed into the preview reaching the bio and changing nothing else of it,
-// and the template confirmation answered in the toolkit's own warning box.
+// keys typed into the code box after a preview edit kept as typed (the box follows the preview
+// late), and the template confirmation answered in the toolkit's own warning box.
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 
-import { clickAt, pressKey, tempDir, typeText, waitForTitled, windowTitle } from './shell';
+import { clickAt, pressKey, sleep, tempDir, typeText, waitForTitled, windowTitle } from './shell';
 import { useShellSessions } from './session';
 import type { Session } from './webdriver';
 
@@ -242,6 +243,60 @@ describe('the bio editor in the desktop window', () => {
       expect(now).toEqual({ bio: want, same: true });
       before = want;
     }
+  });
+
+  describe('the code box that follows preview edits late', () => {
+    const storedBio = `JSON.parse(localStorage.getItem('character-card-editor-state') ?? 'null')?.cardData?.personality ?? null`;
+    const box = (): Promise<{ value: string; caret: number }> =>
+      session.execute(`const box = document.querySelector('[data-testid="bio-input"]'); return { value: box.value, caret: box.selectionStart };`);
+    /** The box takes the focus, its caret at `at`. */
+    const caretInBox = async (at: number): Promise<void> => {
+      await session.click(await session.find('css selector', '[data-testid="bio-input"]'));
+      await session.execute(`document.querySelector('[data-testid="bio-input"]').setSelectionRange(arguments[0], arguments[0]);`, at);
+    };
+    /** X keys a person types: a letter, or a key name in braces; 100 ms apart. */
+    const keys = async (list: readonly string[]): Promise<void> => {
+      for (const [i, key] of list.entries()) {
+        if (i > 0) await sleep(100);
+        if (key.startsWith('{')) await pressKey(await waitForTitled(windowTitle), key.slice(1, -1));
+        else await typeText(key);
+      }
+    };
+    /** Once the stored card holds the last key, the box, the preview and the card hold `want`. */
+    const expectEverywhere = async (want: string, lastKey: string): Promise<void> => {
+      await until(storedBio, `value !== null && value.includes(${JSON.stringify(lastKey)})`);
+      expect(await session.execute(`return ${storedBio};`)).toBe(want);
+      expect(await until<State>(state, `value.same`)).toEqual({ bio: want, same: true });
+    };
+
+    it.each([['{BackSpace}'], ['{ctrl+z}']])('keeps a key typed in the box after a preview edit, deleted back with %s', async (back) => {
+      const start = '<p>hello</p><p>tail</p>';
+      await setBio(start);
+      await until(state, `value.bio === ${JSON.stringify(start)} && value.same`);
+      await caretIn('p', true);
+      await typeText('A');
+      const edited = '<p>helloA</p><p>tail</p>';
+      await until(`document.querySelector('[data-testid="bio-input"]').value`, `value === ${JSON.stringify(edited)}`);
+      await caretInBox(edited.indexOf('</p>'));
+      await keys(['x', back, 'y']);
+      const want = '<p>helloAy</p><p>tail</p>';
+      expect(await box()).toEqual({ value: want, caret: want.indexOf('</p>') });
+      await expectEverywhere(want, 'y');
+      expect(await box()).toEqual({ value: want, caret: want.indexOf('</p>') });
+    });
+
+    it('selects the next link in the bio as it is, right after a preview key', async () => {
+      const start = '<p>hello</p><a href="https://janitorai.com/a">L</a>';
+      await setBio(start);
+      await until(state, `value.bio === ${JSON.stringify(start)} && value.same`);
+      await caretIn('p', true);
+      await typeText('A');
+      await session.click(await session.find('css selector', '[data-testid="link-next"]'));
+      await typeText('Z');
+      const want = '<p>helloA</p><a href="Z">L</a>';
+      expect(await box()).toEqual({ value: want, caret: want.indexOf('Z') + 1 });
+      await expectEverywhere(want, 'Z');
+    });
   });
 
   it('opens and closes a disclosure in the preview without changing the bio', async () => {

@@ -2,7 +2,8 @@
 // editable live preview, the validator, templates and bio JSON files) and a Builder tab (the
 // section builder). It owns no card data: it shows `value` and reports every new text through
 // `onChange`; of its own it remembers only the tab and the view mode.
-import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
+import { useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState } from 'react';
+import { flushSync } from 'react-dom';
 import { useAutoGrow } from '../settings/useAutoGrow.ts';
 import { lazyView, ViewLoadFailed } from '../settings/lazyView';
 import { BioTemplatesMenu } from './BioTemplatesMenu.tsx';
@@ -79,7 +80,9 @@ export function BioEditor({ value, onChange, janitor = false }: BioEditorProps):
 
   const codeShown = tab === 'code' && viewMode !== 'preview';
   // The code box and all that is read from it follow edits typed in the preview once they pause;
-  // the bio itself (`value`) takes each one at once.
+  // the bio itself (`value`) takes each one at once. Only such an edit waits: the text the preview
+  // has just reported, while the box has not the keyboard. Any other change (the box's own typing
+  // and undo above all) shows at once.
   const previewText = useRef<string | null>(null);
   const onPreviewChange = useCallback(
     (html: string) => {
@@ -88,7 +91,13 @@ export function BioEditor({ value, onChange, janitor = false }: BioEditorProps):
     },
     [onChange],
   );
-  const [codeValue, showCodeNow] = useQuietValue(value, codeShown && value === previewText.current);
+  const boxHasKeys = textBoxRef.current !== null && textBoxRef.current === textBoxRef.current.ownerDocument.activeElement;
+  const late = value === previewText.current && !boxHasKeys;
+  const [codeValue, showCodeNow] = useQuietValue(value, late, codeShown);
+  // The preview's note names one change: once the bio has taken it, or any other, it is spent.
+  useLayoutEffect(() => {
+    previewText.current = null;
+  }, [value]);
   // Scanned over the text the code box holds, so every position is a position in that box.
   const boxText = useMemo(() => normalizeNewlines(codeValue), [codeValue]);
   const sections = useMemo(() => scanBioSections(boxText), [boxText]);
@@ -105,8 +114,11 @@ export function BioEditor({ value, onChange, janitor = false }: BioEditorProps):
   const onCaret = useCallback((text: string, caret: number) => setCaretLine(lineNumberAt(text, caret)), []);
 
   const step = (direction: 1 | -1): void => {
-    // The links of the text as it is now: the shown list may be a paint behind.
-    const fresh = linkIndex >= 0 ? links : scanBioLinks(boxText);
+    // The box first shows the bio as it is now, so the link is selected in the text typed over.
+    if (codeShown) flushSync(showCodeNow);
+    // The links of the text as it is now: the shown list may be a paint, or the box, behind.
+    const text = normalizeNewlines(value);
+    const fresh = linkIndex >= 0 && text === boxText ? links : scanBioLinks(text);
     const next = cycleIndex(linkIndex, fresh.length, direction);
     if (next < 0) return;
     setLinkIndex(next);

@@ -1,27 +1,44 @@
-// A value that a view may show late while it changes in a burst: the bio code box follows edits
-// typed into the preview once they pause, so that rewriting and laying out the whole text of a
-// long bio is not paid on every keystroke of someone typing elsewhere.
+// A value that a view may show late while it changes in a burst elsewhere: the bio code box follows
+// edits typed into the preview once they pause, so that rewriting and laying out the whole text of
+// a long bio is not paid on every keystroke of someone typing elsewhere.
 import { useCallback, useEffect, useState } from 'react';
 
 /** How long a burst of changes must pause before the late value follows. */
 export const QUIET_MS = 250;
 
+interface Shown<T> {
+  /** The newest value, as of the last render. */
+  readonly seen: T;
+  /** What the view shows: `seen`, or a value that was the newest when it was shown. */
+  readonly shown: T;
+}
+
 /**
- * `value`, except that while `inBurst` is true a new value is shown only once no other has come
- * for `QUIET_MS`; any other change shows at once. The returned function shows the latest value
+ * What a view shows of `value`. Whether a change may be shown late is decided once, as it comes:
+ * a change for which `late` is true then is shown once no other has come for `QUIET_MS`; any other
+ * change is shown at once, and with it every change before it. The view only ever moves to the
+ * newest value, so it never shows a text older than one it has shown. While `waits` is false (the
+ * view is hidden) it shows `value` and nothing waits. The returned function shows the newest value
  * now (before the user acts on what is shown).
  */
-export function useQuietValue<T>(value: T, inBurst: boolean): readonly [T, () => void] {
-  const [shown, setShown] = useState(value);
+export function useQuietValue<T>(value: T, late: boolean, waits = true): readonly [T, () => void] {
+  const [state, setState] = useState<Shown<T>>({ seen: value, shown: value });
+  let now = state;
+  if (!Object.is(now.seen, value)) now = { seen: value, shown: late && waits ? now.shown : value };
+  else if (!waits && !Object.is(now.shown, value)) now = { seen: value, shown: value };
+  // Taken during the render that brought the change: the decision belongs to this change alone.
+  if (now !== state) setState(now);
+
+  const { seen, shown } = now;
   useEffect(() => {
-    if (Object.is(shown, value)) return undefined;
-    if (!inBurst) {
-      setShown(() => value);
-      return undefined;
-    }
-    const timer = setTimeout(() => setShown(() => value), QUIET_MS);
+    if (Object.is(seen, shown)) return undefined;
+    const timer = setTimeout(() => setState(caughtUp), QUIET_MS);
     return () => clearTimeout(timer);
-  }, [value, inBurst, shown]);
-  const showNow = useCallback(() => setShown(() => value), [value]);
-  return [inBurst ? shown : value, showNow];
+  }, [seen, shown]);
+  const showNow = useCallback(() => setState(caughtUp), []);
+  return [shown, showNow];
+}
+
+function caughtUp<T>(state: Shown<T>): Shown<T> {
+  return Object.is(state.seen, state.shown) ? state : { seen: state.seen, shown: state.seen };
 }
