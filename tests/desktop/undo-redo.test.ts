@@ -68,6 +68,24 @@ async function keys(...chords: string[]): Promise<void> {
   await run('xdotool', ['key', '--delay', '30', ...chords]);
 }
 
+/**
+ * Notes the undo and redo steps the shell asks the page for: the page takes each before this
+ * listener runs (its own listener comes first).
+ */
+async function countSteps(session: Session): Promise<void> {
+  await session.execute(
+    `window.__steps = 0;
+     for (const type of ['quorvel-undo', 'quorvel-redo']) window.addEventListener(type, () => { window.__steps += 1; });`,
+  );
+}
+
+/** Presses the chords, each an undo or a redo, and waits until the page has taken each step. */
+async function steps(session: Session, ...chords: string[]): Promise<void> {
+  const before = await session.execute<number>(`return window.__steps;`);
+  await keys(...chords);
+  await expect.poll(() => session.execute<number>(`return window.__steps;`)).toBe(before + chords.length);
+}
+
 /** Types `first`, moves the caret away and back (which ends the engine's typing step), types `second`. */
 async function typeTwoSteps(first: string, second: string): Promise<void> {
   await typeText(first);
@@ -240,10 +258,7 @@ describe('undo and redo in the desktop window never bring back text the user mov
   beforeAll(async () => {
     session = await open(tempDir('redo'));
     // Counts the steps the shell asks the page for; the page takes each before this listener runs.
-    await session.execute(
-      `window.__steps = 0;
-       for (const type of ['quorvel-undo', 'quorvel-redo']) window.addEventListener(type, () => { window.__steps += 1; });`,
-    );
+    await countSteps(session);
   });
   afterAll(async () => {
     await session?.end();
@@ -256,11 +271,7 @@ describe('undo and redo in the desktop window never bring back text the user mov
        return text === null ? null : JSON.parse(text).cardData;`,
     );
   /** Presses a chord and waits until the page has taken the step it asks for. */
-  async function step(chord: string): Promise<void> {
-    const before = await session.execute<number>(`return window.__steps;`);
-    await keys(chord);
-    await expect.poll(() => session.execute<number>(`return window.__steps;`)).toBe(before + 1);
-  }
+  const step = (chord: string): Promise<void> => steps(session, chord);
 
   /** Presses `chord` up to `most` times, until the place shows `until`; answers each text it showed. */
   async function pressUntil(place: Place, chord: string, until: string, most: number): Promise<string[]> {
@@ -344,10 +355,7 @@ describe('undo and redo in the desktop window never reach text the page has repl
       },
       'Ann',
     );
-    await session.execute(
-      `window.__steps = 0;
-       for (const type of ['quorvel-undo', 'quorvel-redo']) window.addEventListener(type, () => { window.__steps += 1; });`,
-    );
+    await countSteps(session);
   }
   const bio = (): Promise<string> => session.execute<string>(`return document.querySelector('[data-testid="bio-input"]').value;`);
   const storedBio = (): Promise<unknown> =>
@@ -358,11 +366,7 @@ describe('undo and redo in the desktop window never reach text the page has repl
       SAVED,
       name,
     );
-  async function step(chord: string): Promise<void> {
-    const before = await session.execute<number>(`return window.__steps;`);
-    await keys(chord);
-    await expect.poll(() => session.execute<number>(`return window.__steps;`)).toBe(before + 1);
-  }
+  const step = (chord: string): Promise<void> => steps(session, chord);
   /** Puts the caret after the first paragraph's text in the preview. */
   async function caretInPreview(): Promise<void> {
     await session.click(await session.find('css selector', '[data-testid="bio-preview"]'));
@@ -494,21 +498,13 @@ describe('undo and redo keys in a tag box the page emptied, in the desktop windo
       boxInput(testId),
     );
     await session.click(await session.find('css selector', boxInput(testId)));
-    await session.execute(
-      `window.__steps = 0;
-       for (const type of ['quorvel-undo', 'quorvel-redo']) window.addEventListener(type, () => { window.__steps += 1; });`,
-    );
+    await countSteps(session);
     await typeText('ab');
     await keys('Return');
     await expect.poll(() => chips(testId)).toEqual(['ab']);
     expect(await inputText(testId)).toBe('');
   }
-  /** Presses the chords, each an undo or a redo, and waits until the page has taken each step. */
-  async function steps(...chords: string[]): Promise<void> {
-    await session.execute(`window.__steps = 0;`);
-    await keys(...chords);
-    await expect.poll(() => session.execute<number>(`return window.__steps;`)).toBe(chords.length);
-  }
+
   /**
    * Presses Enter and Tab in the box, and waits for the focus to leave it: the keys before have
    * then been handled. Then types into the creator field; answers the stored card once it holds that.
@@ -531,7 +527,7 @@ describe('undo and redo keys in a tag box the page emptied, in the desktop windo
     '%s: "ab", Enter, Ctrl+Z, %s adds no tag',
     async (testId, redo, list) => {
       await openBox(testId);
-      await steps('ctrl+z', redo);
+      await steps(session, 'ctrl+z', redo);
       expect(await inputText(testId)).toBe('');
       const card = await leave(testId);
       expect(await chips(testId)).toEqual(['ab']);
@@ -555,7 +551,7 @@ describe('undo and redo keys in a tag box the page emptied, in the desktop windo
       ['ctrl+y', 'cdef'],
       ['ctrl+y', 'cdef'],
     ] as const) {
-      await steps(chord);
+      await steps(session, chord);
       expect(await inputText(testId), `after ${chord}`).toBe(text);
     }
     const card = await leave(testId);
