@@ -9,7 +9,7 @@ packages=(
   clang libclang-rt-dev
   libgtk-3-dev libwebkit2gtk-4.1-dev webkit2gtk-driver
   libbrotli-dev nlohmann-json3-dev libgtest-dev
-  chromium xvfb xauth xdotool imagemagick pngcheck sqlite3
+  chromium xvfb xauth xdotool xclip imagemagick pngcheck sqlite3
   fonts-dejavu-core
 )
 # libFuzzer (for scripts/fuzz.sh) comes with the runtime package of the installed clang's version.

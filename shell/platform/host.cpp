@@ -23,6 +23,7 @@
 
 #include "answer_once.h"
 #include "bridge.h"
+#include "clipboard_offers.h"
 #include "editing_keys.h"
 #include "gobject_ptr.h"
 #include "icon.h"
@@ -575,6 +576,7 @@ void catch_quit_signals() {
 std::string init_toolkit() {
   g_set_prgname("quorvel");
   if (!gtk_init_check(nullptr, nullptr)) return "cannot open the display";
+  complete_clipboard_text_offers();
   return {};
 }
 

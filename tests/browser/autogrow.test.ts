@@ -7,7 +7,7 @@ import { afterAll, describe, expect, it } from 'vitest';
 import type { AutoGrowPage, mountAutoGrowPage } from './fixtures/autoGrowPage';
 import { DEFAULT_SETTINGS, SETTINGS_STORAGE_KEY, type AutoGrowFlags, type Settings } from '../../web/settings/settings';
 import { patientContext, useBrowser } from './harness';
-import { boxFitsItsText, pickFile } from './editorPage';
+import { boxFitsItsText, pickFile, untilQuiet } from './editorPage';
 import { importInPage } from './fixtures/pageModules';
 
 const FIXTURE_URL = '/@fs' + fileURLToPath(new URL('./fixtures/autoGrowPage.tsx', import.meta.url));
@@ -473,20 +473,20 @@ describe('auto-growing boxes in the editor page', () => {
     };
   }
 
-  /** The size reports and animation frames the page asks for over two seconds from now. */
+  /**
+   * The size reports and animation frames the page asks for over two seconds, counted once the
+   * page has settled (what the last step set going, such as boxes just scrolled into view growing,
+   * has ended).
+   */
   function workAtRest(page: Page): Promise<{ reports: number; frames: number }> {
-    return page.evaluate(async () => {
-      const w = window as unknown as { __work: { reports: number; frames: number } };
-      w.__work.reports = 0;
-      w.__work.frames = 0;
+    return page.evaluate(`(async () => {
+      const work = window.__work;
+      await (${untilQuiet.toString()})(() => work.reports + work.frames);
+      work.reports = 0;
+      work.frames = 0;
       await new Promise((r) => setTimeout(r, 2000));
-      return { ...w.__work };
-    });
-  }
-
-  /** Waits until the page has done what the last step set going: two frames in which nothing moves. */
-  async function quiet(page: Page): Promise<void> {
-    await page.evaluate(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))));
+      return { ...work };
+    })()`);
   }
 
   const JANITOR_V1 = { janitorMode: true, allowOtherFormats: false, formatVersion: 'v1' } as const;
@@ -496,7 +496,6 @@ describe('auto-growing boxes in the editor page', () => {
     ['every flag on in V1', { ...JANITOR_V1, autoGrow: EVERY_FLAG }],
   ])('at rest with %s, the page watches no size and asks for no frame', async (_case, settings) => {
     const editor = await openEditor(settings, countWork);
-    await quiet(editor.page);
     expect(await workAtRest(editor.page)).toEqual({ reports: 0, frames: 0 });
     expect(await pageErrors(editor)).toEqual([]);
   });
@@ -510,7 +509,6 @@ describe('auto-growing boxes in the editor page', () => {
     await openBook(page, 40);
     await page.getByRole('button', { name: 'V1', exact: true }).click();
     await page.getByTestId('lorebook-section').waitFor({ state: 'hidden' });
-    await quiet(page);
     expect(await workAtRest(page)).toEqual({ reports: 0, frames: 0 });
 
     // A card whose entries are longer, loaded while they are hidden: shown again in V2, they are
@@ -518,14 +516,12 @@ describe('auto-growing boxes in the editor page', () => {
     await pickFile(page, 'longer.json', 'application/json', bookCard(40, 6));
     const boxes = page.getByTestId('entry-content');
     await expect.poll(() => boxes.nth(0).inputValue()).toBe(lines(9, 'entry 0 line'));
-    await quiet(page);
     expect(await workAtRest(page)).toEqual({ reports: 0, frames: 0 });
     await page.getByRole('button', { name: 'V2', exact: true }).click();
     for (const i of [0, 1, 20, 39]) {
       await boxes.nth(i).scrollIntoViewIfNeeded();
       await expect.poll(() => boxes.nth(i).evaluate(boxFitsItsText), { message: `entry ${i}` }).toBe(true);
     }
-    await quiet(page);
     expect(await workAtRest(page)).toEqual({ reports: 0, frames: 0 });
     expect(await pageErrors(editor)).toEqual([]);
   });

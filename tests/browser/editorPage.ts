@@ -166,3 +166,20 @@ export function boxFitsItsText(el: Element): boolean {
   copy.remove();
   return Math.abs(box.getBoundingClientRect().height - needed) < 0.5;
 }
+
+/**
+ * Runs in the page: resolves once `work()`, a count of what the page asks for (animation frames,
+ * size reports), has not changed for a quiet second, or after `boundMs` when it keeps changing.
+ * Counting work at rest then starts after what the last step set going has ended, and a page that
+ * never rests still shows its work.
+ */
+export async function untilQuiet(work: () => number, boundMs = 15_000): Promise<void> {
+  const end = performance.now() + boundMs;
+  let seen = work();
+  for (;;) {
+    await new Promise((r) => setTimeout(r, 1000));
+    const now = work();
+    if (now === seen || performance.now() >= end) return;
+    seen = now;
+  }
+}

@@ -3,7 +3,7 @@
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 
 import { AUTO_GROW_FIELDS } from '../../web/settings/settings';
-import { boxFitsItsText } from '../browser/editorPage';
+import { boxFitsItsText, untilQuiet } from '../browser/editorPage';
 import { tempDir } from './shell';
 import { reopenOn, useShellSessions } from './session';
 import type { Session } from './webdriver';
@@ -33,11 +33,14 @@ function storage(settings: Record<string, unknown>): Record<string, string> {
 
 /**
  * The animation frames the page asks for and the elements its size observers start watching over
- * two seconds from now. (The page makes its observer at its first draw, before any script of the
- * test can run, so its reports are not counted; a box watched anew is what makes one.)
+ * two seconds, counted once the page has settled (what the last step set going, such as boxes
+ * just scrolled into view growing, has ended). (The page makes its observer at its first draw,
+ * before any script of the test can run, so its reports are not counted; a box watched anew is
+ * what makes one.)
  */
 function workAtRest(session: Session): Promise<{ frames: number; watched: number }> {
   return session.run(`
+    const untilQuiet = ${untilQuiet.toString()};
     const work = { frames: 0, watched: 0 };
     const frame = window.requestAnimationFrame;
     const observe = ResizeObserver.prototype.observe;
@@ -49,6 +52,9 @@ function workAtRest(session: Session): Promise<{ frames: number; watched: number
       work.watched += 1;
       return observe.apply(this, args);
     };
+    await untilQuiet(() => work.frames + work.watched);
+    work.frames = 0;
+    work.watched = 0;
     await new Promise((r) => setTimeout(r, 2000));
     window.requestAnimationFrame = frame;
     ResizeObserver.prototype.observe = observe;

@@ -99,20 +99,23 @@ export async function windowGeometry(id: string): Promise<{ width: number; heigh
   return { width: Number(fields.get('WIDTH')), height: Number(fields.get('HEIGHT')) };
 }
 
-// Builds the small X11 helper that sends WM_DELETE_WINDOW (Xvfb runs no window manager).
-const closeTool = join(repoRoot, 'build/desktop-tools/close-window');
-const closeSource = join(here, 'tools/close-window.c');
-
-async function ensureCloseTool(): Promise<string> {
-  if (!existsSync(closeTool) || statSync(closeTool).mtimeMs < statSync(closeSource).mtimeMs) {
-    mkdirSync(dirname(closeTool), { recursive: true });
-    await run('cc', ['-O2', '-o', closeTool, closeSource, '-lX11']);
+/**
+ * Builds one of the small X11 helpers in tools/ (NAME.c) into build/desktop-tools/ when it is
+ * missing or older than its source, and answers its path.
+ */
+export async function desktopTool(name: 'close-window' | 'clipboard-owner'): Promise<string> {
+  const tool = join(repoRoot, 'build/desktop-tools', name);
+  const source = join(here, 'tools', `${name}.c`);
+  if (!existsSync(tool) || statSync(tool).mtimeMs < statSync(source).mtimeMs) {
+    mkdirSync(dirname(tool), { recursive: true });
+    await run('cc', ['-O2', '-o', tool, source, '-lX11']);
   }
-  return closeTool;
+  return tool;
 }
 
+// Sends WM_DELETE_WINDOW (Xvfb runs no window manager).
 export async function closeWindow(id: string): Promise<void> {
-  await run(await ensureCloseTool(), [id]);
+  await run(await desktopTool('close-window'), [id]);
 }
 
 // Waits for a visible window with exactly this title (a native dialog, for instance).

@@ -1,0 +1,212 @@
+// Pasting into the bio preview in the desktop window from programs that offer their text in the
+// older X formats only (xclip, xterm and many X tools: UTF8_STRING, STRING, TEXT, or "text/plain"
+// with UTF-8 bytes), by Ctrl+V, the context menu's Paste and a middle click (the primary
+// selection): the text lands at the caret as plain text, and the bio and the stored card follow. A
+// program that offers markup (as GTK programs and browsers do) still pastes its markup, text
+// fields and the code box take the same texts, and no program loses its selection.
+import { spawn, execFile, type ChildProcessWithoutNullStreams } from 'node:child_process';
+import { promisify } from 'node:util';
+import { afterAll, afterEach, beforeAll, describe, expect, it } from 'vitest';
+
+import { desktopTool, tempDir, waitForTitled, waitUntil, windowTitle } from './shell';
+import { useShellSessions } from './session';
+import type { Session } from './webdriver';
+
+const run = promisify(execFile);
+const { open } = useShellSessions();
+
+/** What is copied: a letter outside ASCII shows a reading in the wrong charset. */
+const TEXT = 'Zoë Vale';
+const START = '<p>edit</p>';
+
+type Selection = 'clipboard' | 'primary';
+
+/** The programs that own the selection while it is pasted, each started fresh for a paste. */
+const owners = new Set<ChildProcessWithoutNullStreams>();
+
+/** Starts `command`, and answers it once its output holds `ready` (it owns the selection then). */
+async function startOwner(command: string, args: string[], ready: string, input?: string): Promise<void> {
+  const child = spawn(command, args);
+  owners.add(child);
+  let said = '';
+  child.stdout.on('data', (chunk) => (said += chunk));
+  child.stderr.on('data', (chunk) => (said += chunk));
+  let ended = false;
+  child.on('exit', () => (ended = true));
+  if (input !== undefined) child.stdin.end(input);
+  await waitUntil(`${command} to own the selection`, () => said.includes(ready) || ended);
+  if (!said.includes(ready)) throw new Error(`${command} ended: ${said}`);
+}
+
+/** xclip owning the selection with TEXT, as UTF8_STRING (its default) or as the given target. */
+const xclip =
+  (target?: string) =>
+  (selection: Selection): Promise<void> =>
+    startOwner(
+      'xclip',
+      ['-quiet', '-selection', selection, ...(target === undefined ? [] : ['-t', target])],
+      'Waiting for selection requests',
+      TEXT,
+    );
+
+/** A program owning the selection that answers only the targets it lists, each with its text. */
+const offering =
+  (...targets: [string, string][]) =>
+  async (selection: Selection): Promise<void> =>
+    startOwner(await desktopTool('clipboard-owner'), [selection.toUpperCase(), ...targets.flat()], 'owned');
+
+const OWNERS: [string, (selection: Selection) => Promise<void>, string][] = [
+  ['xclip (UTF8_STRING)', xclip(), TEXT],
+  ['xclip -t text/plain', xclip('text/plain'), TEXT],
+  // as xterm: the toolkit's first ask, for text/plain;charset=utf-8, is refused
+  ['a program that answers UTF8_STRING alone', offering(['UTF8_STRING', TEXT]), TEXT],
+  // as GTK programs do: markup, and text under every name
+  [
+    'a GTK program (text/html)',
+    offering(['text/html', `<b>${TEXT}</b>`], ['text/plain;charset=utf-8', TEXT], ['UTF8_STRING', TEXT]),
+    `<b>${TEXT}</b>`,
+  ],
+];
+
+async function windowId(): Promise<string> {
+  return waitForTitled(windowTitle);
+}
+
+async function keys(...chords: string[]): Promise<void> {
+  const id = await windowId();
+  await run('xdotool', ['windowactivate', '--sync', id]).catch(() => run('xdotool', ['windowfocus', '--sync', id]));
+  await run('xdotool', ['key', '--delay', '30', ...chords]);
+}
+
+/** Whether a popup menu of the window is shown. */
+async function menuShown(): Promise<boolean> {
+  const { stdout } = await run('xdotool', ['search', '--onlyvisible', '--class', 'quorvel']).catch(() => ({ stdout: '' }));
+  for (const id of stdout.split('\n').filter((line) => line.trim() !== '')) {
+    const { stdout: type } = await run('xprop', ['-id', id, '_NET_WM_WINDOW_TYPE']).catch(() => ({ stdout: '' }));
+    if (type.includes('_NET_WM_WINDOW_TYPE_POPUP_MENU')) return true;
+  }
+  return false;
+}
+
+describe('pasting text from every program in the desktop window', () => {
+  let session: Session;
+  beforeAll(async () => {
+    session = await open(tempDir('paste'));
+  });
+  afterEach(() => {
+    for (const owner of owners) owner.kill();
+    owners.clear();
+  });
+  afterAll(async () => {
+    await session?.end();
+  });
+
+  const bio = (): Promise<string> => session.execute(`return document.querySelector('[data-testid="bio-input"]').value;`);
+  const storedBio = (): Promise<string | null> =>
+    session.execute(
+      `const text = localStorage.getItem('character-card-editor-state');
+       return text === null ? null : JSON.parse(text).cardData.personality ?? null;`,
+    );
+  const previewBody = (): Promise<string | null> =>
+    session.execute(`return document.querySelector('[data-testid="bio-preview"]').contentDocument?.body?.innerHTML ?? null;`);
+
+  /**
+   * Gives the bio START as a paste into the code box would (the preview shows a new bio once it is
+   * not focused), and waits until all of the page holds it.
+   */
+  async function startFrom(): Promise<void> {
+    await session.click(await session.find('css selector', '[data-testid="bio-input"]'));
+    await session.execute(
+      `const box = document.querySelector('[data-testid="bio-input"]');
+       Object.getOwnPropertyDescriptor(HTMLTextAreaElement.prototype, 'value').set.call(box, arguments[0]);
+       box.dispatchEvent(new Event('input', { bubbles: true }));`,
+      START,
+    );
+    await expect.poll(previewBody).toBe(START);
+    await expect.poll(storedBio).toBe(START);
+  }
+
+  /** Focuses the preview with the caret after "edit"; answers that place in the window. */
+  async function caretAtEnd(): Promise<{ x: number; y: number }> {
+    await session.click(await session.find('css selector', '[data-testid="bio-preview"]'));
+    return session.execute(
+      `const frame = document.querySelector('[data-testid="bio-preview"]');
+       const doc = frame.contentDocument;
+       const text = doc.querySelector('p').firstChild;
+       const range = doc.createRange();
+       range.setStart(text, text.length);
+       doc.getSelection().removeAllRanges();
+       doc.getSelection().addRange(range);
+       const end = range.getBoundingClientRect();
+       const box = frame.getBoundingClientRect();
+       return { x: Math.round(box.left + frame.clientLeft + end.right + 4), y: Math.round(box.top + frame.clientTop + end.top + end.height / 2) };`,
+    );
+  }
+
+  async function clickWith(button: 2 | 3, at: { x: number; y: number }): Promise<void> {
+    await run('xdotool', ['mousemove', '--window', await windowId(), String(at.x), String(at.y), 'click', String(button)]);
+  }
+
+  const WAYS: [string, Selection, (at: { x: number; y: number }) => Promise<void>][] = [
+    ['Ctrl+V', 'clipboard', () => keys('ctrl+v')],
+    [
+      "the context menu's Paste",
+      'clipboard',
+      async (at) => {
+        await clickWith(3, at);
+        await expect.poll(menuShown).toBe(true);
+        await run('xdotool', ['key', 'p']); // the item's mnemonic, to the menu that holds the keyboard
+        await expect.poll(menuShown).toBe(false);
+      },
+    ],
+    ['a middle click', 'primary', (at) => clickWith(2, at)],
+  ];
+
+  const CASES = WAYS.flatMap(([way, selection, paste]) =>
+    OWNERS.map(([owner, own, inserted]) => [way, owner, selection, paste, own, inserted] as const),
+  );
+
+  it.each(CASES)('%s into the preview pastes what %s offers at the caret', async (_way, _owner, selection, paste, own, inserted) => {
+    await startFrom();
+    const at = await caretAtEnd();
+    await own(selection);
+    await paste(at);
+    const want = `<p>edit${inserted}</p>`;
+    await expect.poll(previewBody).toBe(want);
+    await expect.poll(bio).toBe(want);
+    await expect.poll(storedBio).toBe(want);
+    // The program still owns the selection: nothing took it.
+    const { stdout } = await run('xclip', ['-o', '-selection', selection]);
+    expect(stdout).toBe(TEXT);
+  });
+
+  it.each([
+    ['the name', 'character-name', 'name'],
+    ['the bio code box', 'bio-input', 'personality'],
+  ])('Ctrl+V into %s takes the same texts', async (_name, testId, member) => {
+    // As before, but for xclip -t text/plain: the toolkit read its UTF-8 bytes as Latin-1.
+    for (const [owner, own] of OWNERS.filter(([, , inserted]) => inserted === TEXT)) {
+      await session.execute(
+        `const box = document.querySelector('[data-testid="' + arguments[0] + '"]');
+         const proto = box instanceof HTMLTextAreaElement ? HTMLTextAreaElement.prototype : HTMLInputElement.prototype;
+         Object.getOwnPropertyDescriptor(proto, 'value').set.call(box, 'Mira');
+         box.dispatchEvent(new Event('input', { bubbles: true }));`,
+        testId,
+      );
+      await session.click(await session.find('css selector', `[data-testid="${testId}"]`));
+      await keys('ctrl+End');
+      await own('clipboard');
+      await keys('ctrl+v');
+      const value = `document.querySelector('[data-testid="${testId}"]').value`;
+      await expect.poll(() => session.execute(`return ${value};`), { message: owner }).toBe(`Mira${TEXT}`);
+      await expect
+        .poll(() =>
+          session.execute(
+            `return JSON.parse(localStorage.getItem('character-card-editor-state')).cardData[arguments[0]];`,
+            member,
+          ),
+        )
+        .toBe(`Mira${TEXT}`);
+    }
+  });
+});
