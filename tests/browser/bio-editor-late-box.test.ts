@@ -58,12 +58,11 @@ describe('the code box that follows preview edits late', () => {
   }
 
   /**
-   * Once the stored card holds the last key (it is written a while after the last change, later
-   * than the box would follow a preview edit), the box, the preview and the card all hold `bio`.
+   * Once the stored card holds `bio` (it is written a while after the last change, later than the
+   * box would follow a preview edit), the box and the preview hold it too.
    */
   async function expectEverywhere(page: Page, bio: string, lastKey: string): Promise<void> {
-    await expect.poll(async () => String(await storedBio(page)).includes(lastKey)).toBe(true);
-    expect(await storedBio(page)).toBe(bio);
+    await expect.poll(() => storedBio(page), { message: `the stored card after ${lastKey}` }).toBe(bio);
     expect((await box(page)).value).toBe(bio);
     if ((await previewBody(page)) !== null) await expect.poll(() => previewBody(page)).toBe(bio);
   }

@@ -262,10 +262,9 @@ describe('the bio editor in the desktop window', () => {
         else await typeText(key);
       }
     };
-    /** Once the stored card holds the last key, the box, the preview and the card hold `want`. */
+    /** The box, the preview and the card come to hold `want` (the auto-save follows a moment later). */
     const expectEverywhere = async (want: string, lastKey: string): Promise<void> => {
-      await until(storedBio, `value !== null && value.includes(${JSON.stringify(lastKey)})`);
-      expect(await session.execute(`return ${storedBio};`)).toBe(want);
+      await expect.poll(() => session.execute(`return ${storedBio};`), { message: `the stored card after ${lastKey}` }).toBe(want);
       expect(await until<State>(state, `value.same`)).toEqual({ bio: want, same: true });
     };
 
