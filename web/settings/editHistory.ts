@@ -266,14 +266,14 @@ export function installEditHistory(win: Window): void {
         return;
       }
       const text = field.value;
-      let kept = journals.get(field);
-      if (!kept) {
-        kept = { journal: new EditJournal(was?.text ?? text), text: was?.text ?? text };
-        journals.set(field, kept);
+      let entry = journals.get(field);
+      if (!entry) {
+        entry = { journal: new EditJournal(was?.text ?? text), text: was?.text ?? text };
+        journals.set(field, entry);
       }
-      const { journal } = kept;
-      const left = kept.text;
-      kept.text = text;
+      const { journal } = entry;
+      const left = entry.text;
+      entry.text = text;
       if (!was) {
         // An edit that was not announced: the field's history starts here.
         journal.reset(text);
@@ -290,7 +290,7 @@ export function installEditHistory(win: Window): void {
       // A step of text the field no longer holds, or that typing since has ended: nothing of the
       // page's sees it, and the field gets its text back.
       event.stopImmediatePropagation();
-      kept.text = was.text;
+      entry.text = was.text;
       refuseStep(() => {
         if (field.value === was.text) return;
         field.value = was.text;
