@@ -23,12 +23,14 @@ function reaches(module: string): string[] {
 }
 
 /** Every folder but the editor root's. */
-const BELOW_ROOT = ['model', 'cardfiles', 'settings', 'bio', 'image', 'sections'];
+const BELOW_ROOT = ['model', 'cardfiles', 'editing', 'settings', 'bio', 'image', 'sections'];
 
 describe('imports between the page folders', () => {
   it.each<[string, string[]]>([
     ['model', ['model']],
     ['cardfiles', ['model', 'cardfiles']],
+    // Undo and redo, which every view's fields share, know only the card files' desktop check.
+    ['editing', ['cardfiles', 'editing']],
     ...['image', 'bio', 'settings', 'sections'].map((folder): [string, string[]] => [folder, BELOW_ROOT]),
   ])('%s reaches only %j', (folder, allowed) => {
     const all = modules(folder).flatMap(reaches);

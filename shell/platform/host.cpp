@@ -174,6 +174,8 @@ struct Host::Impl {
   static void on_download_failed(WebKitDownload* download, GError*, gpointer self) noexcept;
   static void on_download_finished(WebKitDownload* download, gpointer self) noexcept;
   static gboolean on_unhandled_key(GtkWidget* view, GdkEventKey* event, gpointer) noexcept;
+  static gboolean on_key_before_view(GtkWidget* view, GdkEventKey* event, gpointer) noexcept;
+  static gboolean on_button_before_view(GtkWidget* view, GdkEventButton* event, gpointer) noexcept;
   static void on_history_answered(GObject* view, GAsyncResult* result, gpointer command) noexcept;
 #if QUORVEL_TEST_SEAMS
   static void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer self) noexcept;
@@ -419,6 +421,27 @@ gboolean Host::Impl::on_unhandled_key(GtkWidget* view, GdkEventKey* event, gpoin
   return FALSE;  // the window binds nothing to these keys: they go on as they did
 }
 
+// A caret key or a mouse press ends the run of typing that the page's undo history is growing;
+// the page hears of it before the view handles the press (the bio preview's frame runs none of the
+// page's listeners). Sent first, the script runs in the page before the press does.
+gboolean Host::Impl::on_key_before_view(GtkWidget* view, GdkEventKey* event, gpointer) noexcept {
+  if (moves_caret(event->keyval)) {
+    const std::string_view script = caret_event_script();
+    webkit_web_view_evaluate_javascript(WEBKIT_WEB_VIEW(view), script.data(), static_cast<gssize>(script.size()),
+                                        kShellWorld, nullptr, nullptr, nullptr, nullptr);
+  }
+  return FALSE;
+}
+
+gboolean Host::Impl::on_button_before_view(GtkWidget* view, GdkEventButton* event, gpointer) noexcept {
+  if (event->type == GDK_BUTTON_PRESS) {
+    const std::string_view script = caret_event_script();
+    webkit_web_view_evaluate_javascript(WEBKIT_WEB_VIEW(view), script.data(), static_cast<gssize>(script.size()),
+                                        kShellWorld, nullptr, nullptr, nullptr, nullptr);
+  }
+  return FALSE;
+}
+
 void Host::Impl::on_history_answered(GObject* view, GAsyncResult* result, gpointer command) noexcept {
   ErrorSlot error;
   JSCValue* value = webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(view), result, error.out());
@@ -541,6 +564,8 @@ std::string Host::Impl::create_window() {
 #endif
   g_signal_connect(view.get(), "close", G_CALLBACK(on_close_request), this);
   g_signal_connect_after(view.get(), "key-press-event", G_CALLBACK(on_unhandled_key), nullptr);
+  g_signal_connect(view.get(), "key-press-event", G_CALLBACK(on_key_before_view), nullptr);
+  g_signal_connect(view.get(), "button-press-event", G_CALLBACK(on_button_before_view), nullptr);
   g_signal_connect(view.get(), "decide-policy", G_CALLBACK(on_decide_policy), this);
   g_signal_connect(view.get(), "web-process-terminated", G_CALLBACK(on_web_process_terminated), this);
   window_ref.window = gtk_window;

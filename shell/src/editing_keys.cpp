@@ -68,4 +68,30 @@ HistoryAnswer history_answer_from(std::string_view answer) {
   return HistoryAnswer::None;
 }
 
+bool moves_caret(std::uint32_t keyval) {
+  switch (keyval) {
+    case 0xff50:  // Home
+    case 0xff51:  // Left
+    case 0xff52:  // Up
+    case 0xff53:  // Right
+    case 0xff54:  // Down
+    case 0xff55:  // Page Up
+    case 0xff56:  // Page Down
+    case 0xff57:  // End
+    case 0xff95:  // the keypad's Home, Left, Up, Right, Down, Page Up, Page Down and End
+    case 0xff96:
+    case 0xff97:
+    case 0xff98:
+    case 0xff99:
+    case 0xff9a:
+    case 0xff9b:
+    case 0xff9c:
+      return true;
+    default:
+      return false;
+  }
+}
+
+std::string_view caret_event_script() { return "window.dispatchEvent(new Event('quorvel-caret'));"; }
+
 }  // namespace quorvel

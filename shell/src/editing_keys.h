@@ -53,4 +53,14 @@ std::string history_key_script(EditingCommand command);
 // The answer the script gave; anything else than its three words is None.
 HistoryAnswer history_answer_from(std::string_view answer);
 
+// Whether a key moves the caret (the arrows, Home, End, Page Up and Page Down, on the keypad too).
+// The page's undo history ends a run of typing where the caret moves, as the engines do; in the
+// bio preview's frame, which runs none of the page's listeners, it learns of such keys and of mouse
+// presses only from the shell.
+bool moves_caret(std::uint32_t keyval);
+
+// A script, evaluated in the shell's world before the view handles the key or mouse press, that
+// dispatches "quorvel-caret" at the page's window.
+std::string_view caret_event_script();
+
 }  // namespace quorvel

@@ -71,5 +71,19 @@ TEST(EditingKeys, AsksThePageWithItsEventAndReadsItsAnswer) {
   }
 }
 
+TEST(EditingKeys, TellsThePageOfKeysThatMoveTheCaret) {
+  struct Case {
+    std::uint32_t keyval;
+    bool moves;
+  };
+  // Home, the arrows, Page Up and Down, End; the keypad's; then letters, Return, BackSpace, Delete.
+  for (const Case& c : {Case{0xff50, true}, Case{0xff51, true}, Case{0xff54, true}, Case{0xff57, true}, Case{0xff95, true},
+                        Case{0xff98, true}, Case{0xff9c, true}, Case{'a', false}, Case{'Z', false}, Case{0xff0d, false},
+                        Case{0xff08, false}, Case{0xffff, false}, Case{0xff9d, false}, Case{0xff58, false}}) {
+    EXPECT_EQ(moves_caret(c.keyval), c.moves) << "keyval " << c.keyval;
+  }
+  EXPECT_EQ(caret_event_script(), "window.dispatchEvent(new Event('quorvel-caret'));");
+}
+
 }  // namespace
 }  // namespace quorvel

@@ -336,8 +336,8 @@ describe('card form sections', () => {
       await page.keyboard.press(undo);
       await page.keyboard.press(redo);
     };
-    // How the steps are started: the engine's own keys, or the page running the commands (which
-    // Chromium starts without a `beforeinput`).
+    // How the steps are started: the keys, or a script running the commands (which Chromium starts
+    // without a `beforeinput`).
     const STEPS: readonly [string, (page: Page) => Promise<void>][] = [
       ['Ctrl+Z, Ctrl+Shift+Z', keys('Control+z', 'Control+Shift+z')],
       ['Ctrl+Z, Ctrl+Y', keys('Control+z', 'Control+y')],
@@ -379,15 +379,14 @@ describe('card form sections', () => {
       },
     );
 
-    it.each(BOXES)("%s: undo and redo of what is typed after the emptying take the engine's steps", async (testId, list) => {
+    it.each(BOXES)("%s: undo and redo of what is typed after the emptying take their steps", async (testId, list) => {
       const { page, input } = await openBox(testId);
       // Two typing steps: moving the caret ends the first.
       await page.keyboard.type('cd');
       await page.keyboard.press('ArrowLeft');
       await page.keyboard.press('ArrowRight');
       await page.keyboard.type('ef');
-      // The third undo reaches the typing from before the emptying: the box refuses it, and Chromium
-      // keeps that step where it was, so the next redo is the user's.
+      // Undo goes no further back than the emptying; the redo that follows is the user's own.
       for (const [key, text] of [
         ['Control+z', 'cd'],
         ['Control+z', ''],

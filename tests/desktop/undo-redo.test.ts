@@ -27,6 +27,13 @@ interface Place {
 }
 
 const PREVIEW = `document.querySelector('[data-testid="bio-preview"]').contentDocument`;
+/** Puts the preview's caret after the text of its first paragraph. */
+const CARET_AFTER_FIRST_PARAGRAPH = `const doc = ${PREVIEW};
+  const range = doc.createRange();
+  range.selectNodeContents(doc.querySelector('p'));
+  range.collapse(false);
+  doc.getSelection().removeAllRanges();
+  doc.getSelection().addRange(range);`;
 
 const field = (testId: string, member: string): Place => ({
   member,
@@ -370,14 +377,7 @@ describe('undo and redo in the desktop window never reach text the page has repl
   /** Puts the caret after the first paragraph's text in the preview. */
   async function caretInPreview(): Promise<void> {
     await session.click(await session.find('css selector', '[data-testid="bio-preview"]'));
-    await session.execute(
-      `const doc = ${PREVIEW};
-       const range = doc.createRange();
-       range.selectNodeContents(doc.querySelector('p'));
-       range.collapse(false);
-       doc.getSelection().removeAllRanges();
-       doc.getSelection().addRange(range);`,
-    );
+    await session.execute(CARET_AFTER_FIRST_PARAGRAPH);
   }
   /** Types "Pp" after Ann's first paragraph in the preview and undoes it. */
   async function typeAndUndoInAnn(): Promise<void> {
@@ -447,13 +447,21 @@ describe('undo and redo in the desktop window never reach text the page has repl
     const withW = `<p>AnnBioW</p>\n  <p>Second line of Ann</p><i>k</i>`;
     await expect.poll(bio).toBe(withW);
     await session.click(await session.find('css selector', '[data-testid="bio-input"]'));
-    // The preview's letter goes, then the box's own typing, which it no longer holds as typed.
+    // Undo is the field's own: the box was brought to the preview's text, so none of its older
+    // typing is in reach, and the preview's letter is a step of the preview's.
     await step('ctrl+z');
-    await expect.poll(bio).toBe(`${ANN_BIO}<i>k</i>`);
     await step('ctrl+z');
+    expect(await bio()).toBe(withW);
+    await expect.poll(storedBio).toBe(withW);
+    // What is typed in the box since undoes and redoes.
+    await keys('ctrl+End');
+    await typeText('Z');
+    await expect.poll(bio).toBe(`${withW}Z`);
     await step('ctrl+z');
-    expect(await bio()).toBe(`${ANN_BIO}<i>k</i>`);
-    await expect.poll(storedBio).toBe(`${ANN_BIO}<i>k</i>`);
+    expect(await bio()).toBe(withW);
+    await step('ctrl+y');
+    expect(await bio()).toBe(`${withW}Z`);
+    await expect.poll(storedBio).toBe(`${withW}Z`);
   });
 });
 
@@ -536,12 +544,11 @@ describe('undo and redo keys in a tag box the page emptied, in the desktop windo
     },
   );
 
-  it.each(BOXES)('%s: undo and redo of what is typed after the emptying take the engine\'s steps', async (testId, list) => {
+  it.each(BOXES)('%s: undo and redo of what is typed after the emptying take their steps', async (testId, list) => {
     await openBox(testId);
     await typeTwoSteps('cd', 'ef');
     await expect.poll(() => inputText(testId)).toBe('cdef');
-    // The third undo reaches the typing from before the emptying: the page refuses it and takes it
-    // back, so it stays where it was and the redo that follows is the user's own.
+    // Undo goes no further back than the emptying; the redo that follows is the user's own.
     for (const [chord, text] of [
       ['ctrl+z', 'cd'],
       ['ctrl+z', ''],
@@ -556,5 +563,164 @@ describe('undo and redo keys in a tag box the page emptied, in the desktop windo
     }
     const card = await leave(testId);
     expect(list(card)).toEqual(['ab', 'cdef']);
+  });
+});
+
+describe('undo in the desktop window never stops working', () => {
+  let session: Session;
+  const SAVED = 'character-card-editor-saved-cards';
+  const BIO = '<p>Hello</p>\n  <p>indented</p>';
+  const CLEANED = '<p>Hello</p>\n<p>indented</p>';
+  const ANN: Card = { name: 'Ann', description: 'Desc', personality: BIO, character_book: { entries: [{ id: 1, keys: [], content: '' }] } };
+  const BOB: Card = { name: 'Bob', description: 'BobDesc', personality: '<p>Bob</p>' };
+  const STORAGE = {
+    [SETTINGS_STORAGE_KEY]: JSON.stringify({ ...DEFAULT_SETTINGS, allowOtherFormats: true, formatVersion: 'v2', janitorMode: true }),
+    [SAVED]: JSON.stringify(
+      [ANN, BOB].map((cardData, i) => ({ id: String(i + 1), name: cardData.name, cardData, version: 'v2', imageData: null, savedAt: 1 })),
+    ),
+    'character-card-editor-state': JSON.stringify({ cardData: ANN, version: 'v2', imageData: null, loadedCardId: '1', savedAt: 1 }),
+    'quorvel-bio-view-mode': 'both',
+    'quorvel-bio-tab': 'code',
+  };
+  beforeAll(async () => {
+    // The template's confirmation is answered yes.
+    session = await open(tempDir('walls'), ['Ok']);
+  });
+  afterAll(async () => {
+    await session?.end();
+  });
+  async function reopen(): Promise<void> {
+    await reopenOn(session, STORAGE, 'Ann');
+    await countSteps(session);
+  }
+
+  const value = (testId: string): Promise<string> =>
+    session.execute<string>(`return document.querySelector('[data-testid="${testId}"]').value;`);
+  const storedCard = (): Promise<Card> =>
+    session.execute<Card>(`return JSON.parse(localStorage.getItem('character-card-editor-state')).cardData;`);
+  /** Clicks the element (scrolled to the middle of the view first: an entry off screen is not drawn). */
+  async function clickOn(selector: string): Promise<void> {
+    await session.run(
+      `while (!document.querySelector(args[0])) await new Promise((r) => setTimeout(r, 20));
+       document.querySelector(args[0]).scrollIntoView({ block: 'center' });
+       await new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r)));`,
+      selector,
+    );
+    await session.click(await session.find('css selector', selector));
+  }
+  async function atEnd(testId: string): Promise<void> {
+    await clickOn(`[data-testid="${testId}"]`);
+    await keys('ctrl+End');
+  }
+  async function inPreview(): Promise<void> {
+    await clickOn('[data-testid="bio-preview"]');
+    await session.execute(CARET_AFTER_FIRST_PARAGRAPH);
+  }
+  /** Presses each chord, waiting until the page has taken its step; answers what `read` shows after each. */
+  async function walk(read: () => Promise<string>, ...chords: string[]): Promise<string[]> {
+    const seen: string[] = [];
+    for (const chord of chords) {
+      await steps(session, chord);
+      seen.push(await read());
+    }
+    return seen;
+  }
+
+  it.each(['tags', 'entry-keys'])('Ctrl+Z in the description reaches its typing after a tag was added in %s', async (box) => {
+    await reopen();
+    if (box === 'entry-keys') await clickOn('[data-testid="lorebook-header"]');
+    await atEnd('character-description');
+    await typeText('Vale');
+    await clickOn(`[data-testid="${box}"] input`);
+    await typeText('ab');
+    await keys('Return');
+    await expect.poll(() => session.execute(`return document.querySelectorAll('[data-testid="${box}"] [data-testid="tag-chip"]').length;`)).toBe(1);
+    await atEnd('character-description');
+    const read = () => value('character-description');
+    expect(await walk(read, 'ctrl+z', 'ctrl+z', 'ctrl+shift+z', 'ctrl+y', 'ctrl+z')).toEqual(['Desc', 'Desc', 'DescVale', 'DescVale', 'Desc']);
+    await expect.poll(async () => (await storedCard()).description).toBe('Desc');
+  });
+
+  it('Ctrl+Z in the description reaches its typing after Clean up, and the preview undoes nothing from before it', async () => {
+    await reopen();
+    await atEnd('character-description');
+    await typeText('Vale');
+    await inPreview();
+    await typeText('W');
+    await expect.poll(() => value('bio-input')).toBe(BIO.replace('Hello', 'HelloW'));
+    await clickOn('[data-testid="clean-up-button"]');
+    const cleaned = CLEANED.replace('Hello', 'HelloW');
+    await expect.poll(() => value('bio-input')).toBe(cleaned);
+    await atEnd('character-description');
+    expect(await walk(() => value('character-description'), 'ctrl+z', 'ctrl+z', 'ctrl+y')).toEqual(['Desc', 'Desc', 'DescVale']);
+    await inPreview();
+    expect(await walk(() => value('bio-input'), 'ctrl+z', 'ctrl+y')).toEqual([cleaned, cleaned]);
+    await expect.poll(storedCard).toMatchObject({ description: 'DescVale', personality: cleaned });
+  });
+
+  const NOTHING_STEPS: [string, () => Promise<void>, () => Promise<string>, string][] = [
+    ['the name', () => atEnd('character-name'), () => value('character-name'), 'Ann'],
+    ['the description', () => atEnd('character-description'), () => value('character-description'), 'Desc'],
+    ['the preview', inPreview, () => session.execute<string>(`return ${PREVIEW}.querySelector('p').textContent;`), 'Hello'],
+  ];
+  it.each(NOTHING_STEPS)('in %s, a step that changes no text stops nothing', async (_where, focus, read, start) => {
+    await reopen();
+    await focus();
+    await typeText('Mira');
+    await keys('Left', 'Right');
+    await typeText('x');
+    await keys('BackSpace');
+    await expect.poll(read).toBe(`${start}Mira`);
+    expect(await walk(read, 'ctrl+z', 'ctrl+z', 'ctrl+shift+z', 'ctrl+shift+z', 'ctrl+z')).toEqual([
+      start,
+      start,
+      `${start}Mira`,
+      `${start}Mira`,
+      start,
+    ]);
+  });
+
+  it('walks each field to its start and back to its end across a tag, a template and another card', async () => {
+    await reopen();
+    await atEnd('character-name');
+    await typeText('Mi');
+    await keys('Left', 'Right');
+    await typeText('ra');
+    await atEnd('character-description');
+    await typeText('Vale');
+    await clickOn('[data-testid="tags"] input');
+    await typeText('ab');
+    await keys('Return');
+    await inPreview();
+    await typeText('W');
+    await expect.poll(() => value('bio-input')).toBe(BIO.replace('Hello', 'HelloW'));
+    // A template replaces the bio.
+    await clickOn('[data-testid="insert-template-button"]');
+    await clickOn('[data-testid="insert-starter-template"]');
+    await expect.poll(() => value('bio-input')).not.toContain('HelloW');
+    const template = await value('bio-input');
+    await atEnd('character-name');
+    expect(await walk(() => value('character-name'), 'ctrl+z', 'ctrl+z', 'ctrl+z', 'ctrl+y', 'ctrl+y', 'ctrl+y')).toEqual([
+      'AnnMi',
+      'Ann',
+      'Ann',
+      'AnnMi',
+      'AnnMira',
+      'AnnMira',
+    ]);
+    await atEnd('character-description');
+    expect(await walk(() => value('character-description'), 'ctrl+z', 'ctrl+z', 'ctrl+y', 'ctrl+y')).toEqual(['Desc', 'Desc', 'DescVale', 'DescVale']);
+    await clickOn('[data-testid="bio-preview"]');
+    expect(await walk(() => value('bio-input'), 'ctrl+z', 'ctrl+y')).toEqual([template, template]);
+    await expect.poll(storedCard).toMatchObject({ name: 'AnnMira', description: 'DescVale', tags: ['ab'], personality: template });
+    // Bob: his fields start afresh, and what is typed in them undoes and redoes.
+    await clickOn('[data-testid="saved-cards-toggle"]');
+    await clickOn('[data-testid="saved-card-2"]');
+    await expect.poll(() => value('character-name')).toBe('Bob');
+    await atEnd('character-name');
+    expect(await walk(() => value('character-name'), 'ctrl+z', 'ctrl+y')).toEqual(['Bob', 'Bob']);
+    await typeText('Q');
+    expect(await walk(() => value('character-name'), 'ctrl+z', 'ctrl+z', 'ctrl+y', 'ctrl+y')).toEqual(['Bob', 'Bob', 'BobQ', 'BobQ']);
+    await expect.poll(storedCard).toMatchObject({ name: 'BobQ', description: 'BobDesc', personality: '<p>Bob</p>' });
   });
 });

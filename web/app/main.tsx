@@ -2,10 +2,10 @@
 import { StrictMode } from 'react';
 import { createRoot } from 'react-dom/client';
 import '../styles.css';
-import { installEditHistoryInDesktop } from '../settings/editHistory';
+import { installUndoHistory } from '../editing/undoHistory';
 import { Root } from './Root';
 
-installEditHistoryInDesktop(window);
+installUndoHistory(window);
 
 const rootElement = document.getElementById('root');
 if (rootElement) {

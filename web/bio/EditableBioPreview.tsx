@@ -6,11 +6,11 @@
 // around the bio can be read into it (a bio ending in an open « <xmp> » or « <!-- »).
 import { useCallback, useEffect, useLayoutEffect, useRef, useState } from 'react';
 import { wrapPreviewDocument } from './builder.ts';
-import { markCaret, restoreCaret } from './caretMark.ts';
+import { caretAfterChange, markCaret, restoreCaret } from './caretMark.ts';
 import { contentMarkup, MarkupCache, runMarkup } from './contentMarkup.ts';
 import { OpenedDisclosures } from './openedDisclosures.ts';
 import { parseAsContentOf, patchInnerHtml, patchToParse, RemovedImages, sameChildren, sameRun } from './patchChildren.ts';
-import { addHistoryPlace, EditJournal, keepsEditJournals, noteEdit, noteStep, refuseStep, stepInProgress, takingBack } from '../settings/editHistory.ts';
+import { addUndoPlace, type PlaceLink } from '../editing/undoHistory.ts';
 import { useAfterPaint } from './useAfterPaint.ts';
 
 export interface EditableBioPreviewProps {
@@ -106,10 +106,8 @@ export function EditableBioPreview({
   const touched = useRef(new Set<Node>());
   /** The check of the whole body after the last edit, while it waits. */
   const wholeCheck = useRef<ReturnType<typeof setTimeout> | null>(null);
-  /** The bios the user's own edits in the frame gave since the bio was last brought in (desktop window). */
-  const journal = useRef<EditJournal | null>(null);
-  /** Ends this view's part in the page's undo and redo steps. */
-  const leaveHistory = useRef<(() => void) | null>(null);
+  /** The frame's part in the page's undo and redo: its history of the user's edits since the bio was last brought in. */
+  const undo = useRef<PlaceLink | null>(null);
   const onChangeRef = useRef(onChange);
   onChangeRef.current = onChange;
   const editable = onChange !== undefined;
@@ -170,22 +168,8 @@ export function EditableBioPreview({
       return whole;
     });
     takeOwnChanges();
-    // A refused step being taken back is no edit; what it leaves is put back after it.
-    if (markup === last.current || takingBack()) return;
-    const step = stepInProgress();
-    if (step && journal.current && !noteStep(journal.current, step, markup)) {
-      // An undo or redo step of text the frame no longer holds, or that typing since has ended:
-      // the body goes back to the bio, the caret staying at its character.
-      refuseStep(() => {
-        if (contentMarkup(body, written.current) === last.current) return;
-        const caret = markCaret(body);
-        disclosures.current.asInBio(body, () => patchInnerHtml(body, last.current, removedImages.current!));
-        takeOwnChanges();
-        if (caret) restoreCaret(body, caret);
-      });
-      return;
-    }
-    if (!step && journal.current) noteEdit(journal.current, markup);
+    if (markup === last.current) return;
+    undo.current?.edited(markup);
     last.current = markup;
     pending.current.push(markup);
     if (pending.current.length > PENDING_ECHOES) pending.current.shift();
@@ -229,7 +213,7 @@ export function EditableBioPreview({
     if (next === last.current) return;
     last.current = next;
     pending.current = [];
-    journal.current?.reset(next);
+    undo.current?.written(next);
     const doc = loaded.current ? frameRef.current?.contentDocument : null;
     if (!doc?.body || !removedImages.current) return;
     const focused = doc.hasFocus();
@@ -243,7 +227,7 @@ export function EditableBioPreview({
   useEffect(
     () => () => {
       if (wholeCheck.current !== null) clearTimeout(wholeCheck.current);
-      leaveHistory.current?.();
+      undo.current?.remove();
     },
     [],
   );
@@ -286,22 +270,34 @@ export function EditableBioPreview({
       holdsEdit(doc, edits.takeRecords());
       writeBack(doc);
     });
-    // In the desktop window the page takes each undo and redo step itself: the frame takes in its
-    // own edits and the newest bio first, and the step's changes as a step.
-    if (keepsEditJournals() && !leaveHistory.current) {
-      journal.current = new EditJournal(last.current);
-      const takeEdits = (): void => {
-        if (holdsEdit(doc, edits.takeRecords())) writeBack(doc);
-      };
-      leaveHistory.current = addHistoryPlace({
-        before: () => {
-          takeEdits();
+    // The page takes each undo and redo step itself (web/editing/undoHistory.ts): the frame first
+    // takes in its own edits and the newest bio, then shows the step's bio as an edit of its own,
+    // the caret at the end of what changed.
+    undo.current?.remove();
+    undo.current = addUndoPlace(
+      {
+        doc,
+        settle: () => {
+          if (holdsEdit(doc, edits.takeRecords())) writeBack(doc);
           catchUp();
         },
-        after: takeEdits,
-      });
-    }
-  }, [sync, writeBack, holdsEdit]);
+        show: (markup) => {
+          const report = onChangeRef.current;
+          if (!report || !removedImages.current) return;
+          const was = doc.body.textContent ?? '';
+          const pool = removedImages.current;
+          disclosures.current.asInBio(doc.body, () => patchInnerHtml(doc.body, markup, pool));
+          takeOwnChanges();
+          caretAfterChange(doc.body, was);
+          last.current = markup;
+          pending.current.push(markup);
+          if (pending.current.length > PENDING_ECHOES) pending.current.shift();
+          report(markup);
+        },
+      },
+      last.current,
+    );
+  }, [sync, writeBack, holdsEdit, takeOwnChanges]);
 
   useEffect(() => {
     const target = loaded.current ? frameRef.current?.contentDocument?.body : null;

@@ -2,6 +2,7 @@
 // so that it survives the element's content being brought to other nodes with (nearly) the same
 // text: a whole parse joins text nodes that editing left side by side, and replaces a node whose
 // place it rebuilds.
+import { commonEnds } from '../editing/textChange.ts';
 
 export interface CaretMark {
   /** The node and offset the caret was at. */
@@ -30,11 +31,7 @@ export function markCaret(root: Element): CaretMark | null {
  * after it keeps it in place; inside changed text it keeps its distance from the change's end.
  */
 export function movedOffset(old: string, now: string, before: number): number {
-  const most = Math.min(old.length, now.length);
-  let head = 0;
-  while (head < most && old.charCodeAt(head) === now.charCodeAt(head)) head++;
-  let tail = 0;
-  while (tail < most - head && old.charCodeAt(old.length - 1 - tail) === now.charCodeAt(now.length - 1 - tail)) tail++;
+  const { head, tail } = commonEnds(old, now);
   if (before <= head) return before;
   const fromEnd = old.length - before;
   if (fromEnd <= tail) return now.length - fromEnd;
@@ -81,4 +78,26 @@ export function restoreCaret(root: Element, mark: CaretMark): void {
   }
   if (found) selection.collapse(found.node, found.offset);
   else selection.collapse(root, root.childNodes.length);
+}
+
+/**
+ * Puts the caret at the end of what changed in `root`'s text since it was `was` (where a step of
+ * undo or redo leaves it: after the text it brought back, or where the text it took away stood).
+ */
+export function caretAfterChange(root: Element, was: string): void {
+  const selection = root.ownerDocument.getSelection();
+  if (!selection) return;
+  const now = root.textContent ?? '';
+  const { head, tail } = commonEnds(was, now);
+  const at = Math.max(head, now.length - tail);
+  const walker = root.ownerDocument.createTreeWalker(root, NodeFilter.SHOW_TEXT);
+  let start = 0;
+  for (let text = walker.nextNode() as Text | null; text; text = walker.nextNode() as Text | null) {
+    if (at <= start + text.length) {
+      selection.collapse(text, at - start);
+      return;
+    }
+    start += text.length;
+  }
+  selection.collapse(root, root.childNodes.length);
 }

@@ -1,7 +1,6 @@
 // A list of short texts edited as removable chips: tags, source URLs, lorebook trigger keys.
 
-import { useEffect, useId, useRef, useState, type ChangeEvent, type KeyboardEvent, type ReactNode } from 'react';
-import { EditJournal, historyStepOf, keepsEditJournals } from '../settings/editHistory';
+import { useId, useState, type ChangeEvent, type KeyboardEvent, type ReactNode } from 'react';
 
 export interface TagInputProps {
   readonly tags: readonly string[];
@@ -34,46 +33,15 @@ export function TagInput({
 }: TagInputProps): React.JSX.Element {
   const [typed, setTyped] = useState('');
   const inputId = useId();
-  const inputRef = useRef<HTMLInputElement>(null);
-  // The page empties the input on each commit; undo and redo there stay within what was typed since
-  // (both engines keep the typing from before in their history, and would replay it: "ab", Enter,
-  // Ctrl+Z, Ctrl+Shift+Z would show "abab").
-  const [since] = useState(() => new EditJournal(''));
-
-  // An undo or redo with none of that typing in its direction is refused before it runs where the
-  // engine announces it with a `beforeinput` (Chromium does not for `execCommand`); whatever the
-  // step, the `input` it makes is checked below.
-  useEffect(() => {
-    const input = inputRef.current;
-    if (input === null) return;
-    const refuse = (e: InputEvent): void => {
-      const step = historyStepOf(e.inputType);
-      // In the desktop window the page's journals take refused steps back instead: WebKit moves a
-      // cancelled step to the other list all the same, where it would stand before the user's own.
-      if (step !== null && !keepsEditJournals() && !since.canStep(step)) e.preventDefault();
-    };
-    input.addEventListener('beforeinput', refuse);
-    return () => input.removeEventListener('beforeinput', refuse);
-  }, []);
-
-  const onInput = (e: ChangeEvent<HTMLInputElement>): void => {
-    const text = e.target.value;
-    const native = e.nativeEvent;
-    const step = historyStepOf(native instanceof InputEvent ? native.inputType : '');
-    if (step === null) since.typed(text);
-    else if (!since.step(step, text)) {
-      // A step that replayed typing from before the emptying: the input goes back to what it showed.
-      e.target.value = typed;
-      return;
-    }
-    setTyped(text);
-  };
+  // The page empties the input on each commit: undo and redo there never bring back the typing
+  // from before ("ab", Enter, Ctrl+Z, Ctrl+Shift+Z would show "abab"), as the page's history starts
+  // a field afresh wherever the page wrote it (web/editing/undoHistory.ts).
+  const onInput = (e: ChangeEvent<HTMLInputElement>): void => setTyped(e.target.value);
 
   const commit = (): void => {
     const next = commitTag(tags, typed);
     if (next !== tags) onChange(next);
     setTyped('');
-    since.reset('');
   };
 
   const onKeyDown = (e: KeyboardEvent<HTMLInputElement>): void => {
@@ -115,7 +83,6 @@ export function TagInput({
         <input
           type="text"
           id={inputId}
-          ref={inputRef}
           value={typed}
           onChange={onInput}
           onKeyDown={onKeyDown}
