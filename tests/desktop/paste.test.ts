@@ -24,8 +24,11 @@ type Selection = 'clipboard' | 'primary';
 /** The programs that own the selection while it is pasted, each started fresh for a paste. */
 const owners = new Set<ChildProcessWithoutNullStreams>();
 
-/** Starts `command`, and answers it once its output holds `ready` (it owns the selection then). */
-async function startOwner(command: string, args: string[], ready: string, input?: string): Promise<void> {
+/**
+ * Starts `command`, and answers once its output holds `ready` (an owner owns the selection then):
+ * with a reader of all it has written so far.
+ */
+async function startOwner(command: string, args: string[], ready: string, input?: string): Promise<() => string> {
   const child = spawn(command, args);
   owners.add(child);
   let said = '';
@@ -36,12 +39,13 @@ async function startOwner(command: string, args: string[], ready: string, input?
   if (input !== undefined) child.stdin.end(input);
   await waitUntil(`${command} to own the selection`, () => said.includes(ready) || ended);
   if (!said.includes(ready)) throw new Error(`${command} ended: ${said}`);
+  return () => said;
 }
 
 /** xclip owning the selection with TEXT, as UTF8_STRING (its default) or as the given target. */
 const xclip =
   (target?: string) =>
-  (selection: Selection): Promise<void> =>
+  (selection: Selection): Promise<unknown> =>
     startOwner(
       'xclip',
       ['-quiet', '-selection', selection, ...(target === undefined ? [] : ['-t', target])],
@@ -49,21 +53,33 @@ const xclip =
       TEXT,
     );
 
-/** A program owning the selection that answers only the targets it lists, each with its text. */
+/**
+ * A program owning the selection that answers only the targets it lists, each with its text;
+ * `fillers` more targets of no use ahead of them make its list long. The reader gives what it
+ * was asked for, each request a line "TARGET WINDOW".
+ */
 const offering =
-  (...targets: [string, string][]) =>
-  async (selection: Selection): Promise<void> =>
-    startOwner(await desktopTool('clipboard-owner'), [selection.toUpperCase(), ...targets.flat()], 'owned');
+  (targets: [string, string][], fillers = 0) =>
+  async (selection: Selection): Promise<() => string> =>
+    startOwner(
+      await desktopTool('clipboard-owner'),
+      [...(fillers > 0 ? ['--filler', String(fillers), 'application/x-other'] : []), selection.toUpperCase(), ...targets.flat()],
+      'owned',
+    );
 
-const OWNERS: [string, (selection: Selection) => Promise<void>, string][] = [
+const OWNERS: [string, (selection: Selection) => Promise<unknown>, string][] = [
   ['xclip (UTF8_STRING)', xclip(), TEXT],
   ['xclip -t text/plain', xclip('text/plain'), TEXT],
   // as xterm: the toolkit's first ask, for text/plain;charset=utf-8, is refused
-  ['a program that answers UTF8_STRING alone', offering(['UTF8_STRING', TEXT]), TEXT],
+  ['a program that answers UTF8_STRING alone', offering([['UTF8_STRING', TEXT]]), TEXT],
   // as GTK programs do: markup, and text under every name
   [
     'a GTK program (text/html)',
-    offering(['text/html', `<b>${TEXT}</b>`], ['text/plain;charset=utf-8', TEXT], ['UTF8_STRING', TEXT]),
+    offering([
+      ['text/html', `<b>${TEXT}</b>`],
+      ['text/plain;charset=utf-8', TEXT],
+      ['UTF8_STRING', TEXT],
+    ]),
     `<b>${TEXT}</b>`,
   ],
 ];
@@ -209,4 +225,53 @@ describe('pasting text from every program in the desktop window', () => {
         .toBe(`Mira${TEXT}`);
     }
   });
+
+  it('Ctrl+V into the preview pastes from a program that lists 200 000 targets, its text last', async () => {
+    // The shell reads the list 8192 targets at a time, by atom ids: the text name is in the last read.
+    await startFrom();
+    await caretAtEnd();
+    await offering([['UTF8_STRING', TEXT]], 200_000)('clipboard');
+    await keys('ctrl+v');
+    const want = `<p>edit${TEXT}</p>`;
+    await expect.poll(previewBody).toBe(want);
+    await expect.poll(storedBio).toBe(want);
+  });
+
+  /** How xprop shows GDK_SELECTION holding `value`: the name of an atom, or the bytes of a text. */
+  const shown = (type: string, value: string): string =>
+    type === 'ATOM'
+      ? `GDK_SELECTION(ATOM) = ${value}`
+      : `GDK_SELECTION(${type}) = ${[...Buffer.from(value)].map((byte) => `0x${byte.toString(16)}`).join(', ')}`;
+
+  it.each([
+    // as the answers the shell changes: a list of targets, and UTF-8 text sent as text/plain
+    ["another program's window", 'new', 'CLIPBOARD', 'TARGETS', 'ATOM', 'UTF8_STRING'],
+    ["another program's window", 'new', 'PRIMARY', 'text/plain;charset=utf-8', 'text/plain', TEXT],
+    ['the window the toolkit asks from, while it waits for nothing', 'shell', 'CLIPBOARD', 'TARGETS', 'ATOM', 'UTF8_STRING'],
+  ])(
+    'a selection notice the shell never asked for, naming %s, changes nothing there (%s %s %s)',
+    async (_whose, requestor, selection, target, type, value) => {
+      // A paste first: the shell's requests are answered, and the owner names the window they come from.
+      await startFrom();
+      await caretAtEnd();
+      const asked = await offering([['UTF8_STRING', TEXT]])('clipboard');
+      await keys('ctrl+v');
+      await expect.poll(previewBody).toBe(`<p>edit${TEXT}</p>`);
+      const toolkitWindow = /^TARGETS (0x[0-9a-f]+)$/m.exec(asked())?.[1];
+      expect(toolkitWindow).toBeDefined();
+
+      const notice = await startOwner(
+        await desktopTool('selection-notice'),
+        [await windowId(), requestor === 'shell' ? toolkitWindow! : 'new', selection, target, 'GDK_SELECTION', type, value],
+        '0x',
+      );
+      const window = notice().trim();
+      // The shell takes its events in turn: once a key pressed after the notice shows, it went by.
+      await keys('x');
+      await expect.poll(previewBody).toBe(`<p>edit${TEXT}x</p>`);
+      const { stdout } = await run('xprop', ['-id', window, 'GDK_SELECTION']);
+      expect(stdout.trim()).toBe(shown(type, value));
+      await run('xprop', ['-id', window, '-remove', 'GDK_SELECTION']);
+    },
+  );
 });

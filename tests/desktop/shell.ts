@@ -103,7 +103,7 @@ export async function windowGeometry(id: string): Promise<{ width: number; heigh
  * Builds one of the small X11 helpers in tools/ (NAME.c) into build/desktop-tools/ when it is
  * missing or older than its source, and answers its path.
  */
-export async function desktopTool(name: 'close-window' | 'clipboard-owner'): Promise<string> {
+export async function desktopTool(name: 'close-window' | 'clipboard-owner' | 'selection-notice'): Promise<string> {
   const tool = join(repoRoot, 'build/desktop-tools', name);
   const source = join(here, 'tools', `${name}.c`);
   if (!existsSync(tool) || statSync(tool).mtimeMs < statSync(source).mtimeMs) {
