@@ -8,6 +8,7 @@ import type { BioEditorPage, mountBioEditor } from './fixtures/bioEditorPage';
 import { loadedPreviewFrame } from './fixtures/bioPreviewFrame';
 import { importInPage } from './fixtures/pageModules';
 import { useBrowser } from './harness';
+import { CELL_EDIT_START, CELL_EDITS, changedFirstCell, withCell } from '../../web/bio/cellEdits.fixtures';
 import { PREVIEW_START_BIO, randomPreviewEdits, type PreviewKey } from '../../web/bio/previewEdits.fixtures';
 
 const FIXTURE_URL = '/@fs' + fileURLToPath(new URL('./fixtures/bioEditorPage.tsx', import.meta.url));
@@ -418,6 +419,42 @@ describe('the bio preview equals a whole parse of the bio', () => {
         await expect.poll(() => bioValue(page)).toBe(want);
         await expectShowsParse(page);
       }
+    });
+  });
+
+  describe('an edit inside a table cell keeps the table as the user had it', () => {
+    const reportCount = (page: Page): Promise<number> => page.evaluate(() => (window as unknown as PageWindow).__bio.reports().length);
+
+    it.each(CELL_EDITS)('%s', async (_name, [text, offset], steps) => {
+      const page = await editorPage(CELL_EDIT_START, 'both');
+      const frame = await loadedPreviewFrame(page);
+      await importInPage(page, TREE_URL);
+      await frame.click('td');
+      await frame.evaluate(
+        ([text, offset]) => {
+          const walker = document.createTreeWalker(document.body, NodeFilter.SHOW_TEXT);
+          let node = walker.nextNode();
+          while (node && (node as Text).data !== text) node = walker.nextNode();
+          document.getSelection()!.collapse(node, offset);
+        },
+        [text, offset] as const,
+      );
+      // Each key is one change of the bio, and the frame shows what the bio says.
+      for (const [keys, cell] of steps) {
+        const before = await reportCount(page);
+        await pressInPreview(page, keys);
+        await expect.poll(() => bioValue(page)).toBe(withCell(cell));
+        await expectShowsParse(page);
+        expect(await reportCount(page)).toBe(before + keys.length);
+      }
+      // Ctrl+Z (of the last paste, or of the keys typed after one) moves nothing outside the cell
+      // either, in one change: the row keeps its two cells, the first one its text.
+      const before = await reportCount(page);
+      await page.keyboard.press('Control+Z');
+      await expect.poll(() => reportCount(page)).toBe(before + 1);
+      await expectShowsParse(page);
+      const undone = await bioValue(page);
+      expect(changedFirstCell(undone), undone).toContain('cel');
     });
   });
 

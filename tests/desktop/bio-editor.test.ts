@@ -1,12 +1,16 @@
 // The bio editor in the real shell: mounted in the character section of the window, a bio typed
 // into its code box through the X keyboard, its preview frame showing it (exactly what parsing the
 // whole bio gives), letters typed into the preview reaching the bio and changing nothing else of it,
-// keys typed into the code box after a preview edit kept as typed (the box follows the preview
-// late), and the template confirmation answered in the toolkit's own warning box.
-import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+// lines pasted (from xclip), Enter and Shift+Enter inside a table cell staying in that cell, keys
+// typed into the code box after a preview edit kept as typed (the box follows the preview late),
+// and the template confirmation answered in the toolkit's own warning box.
+import type { ChildProcess } from 'node:child_process';
+import { afterAll, afterEach, beforeAll, describe, expect, it } from 'vitest';
 
-import { clickAt, pressKey, sleep, tempDir, typeText, waitForTitled, windowTitle } from './shell';
+import { clickAt, pressKey, sleep, startOwner, tempDir, typeText, waitForTitled, windowTitle } from './shell';
 import { useShellSessions } from './session';
+import { CELL_EDIT_START, CELL_EDITS, changedFirstCell, withCell } from '../../web/bio/cellEdits.fixtures';
+import type { PreviewKey } from '../../web/bio/previewEdits.fixtures';
 import type { Session } from './webdriver';
 
 const { open } = useShellSessions();
@@ -245,8 +249,9 @@ describe('the bio editor in the desktop window', () => {
     }
   });
 
+  const storedBio = `JSON.parse(localStorage.getItem('character-card-editor-state') ?? 'null')?.cardData?.personality ?? null`;
+
   describe('the code box that follows preview edits late', () => {
-    const storedBio = `JSON.parse(localStorage.getItem('character-card-editor-state') ?? 'null')?.cardData?.personality ?? null`;
     const box = (): Promise<{ value: string; caret: number }> =>
       session.execute(`const box = document.querySelector('[data-testid="bio-input"]'); return { value: box.value, caret: box.selectionStart };`);
     /** The box takes the focus, its caret at `at`. */
@@ -295,6 +300,66 @@ describe('the bio editor in the desktop window', () => {
       const want = '<p>helloA</p><a href="Z">L</a>';
       expect(await box()).toEqual({ value: want, caret: want.indexOf('Z') + 1 });
       await expectEverywhere(want, 'Z');
+    });
+  });
+
+  describe('an edit inside a table cell of the preview', () => {
+    /** xclip, while it owns the clipboard with the text a step pastes. */
+    const owners = new Set<ChildProcess>();
+    afterEach(() => {
+      for (const owner of owners) owner.kill();
+      owners.clear();
+    });
+    /** The X names of the keys the steps press. */
+    const X_KEYS: Readonly<Record<string, string>> = { Enter: 'Return', 'Shift+Enter': 'shift+Return' };
+
+    /** A key of a step: letters typed, an X key, or plain text put on the clipboard by xclip and pasted with Ctrl+V. */
+    async function press(key: PreviewKey): Promise<void> {
+      if ('type' in key) {
+        await typeText(key.type);
+        return;
+      }
+      if ('paste' in key) await startOwner(owners, 'xclip', ['-quiet', '-selection', 'clipboard'], 'Waiting for selection requests', key.paste);
+      await pressKey(await waitForTitled(windowTitle), 'press' in key ? X_KEYS[key.press]! : 'ctrl+v');
+    }
+
+    it.each(CELL_EDITS)('%s keeps the table as the user had it', async (_name, [text, offset], steps) => {
+      await setBio(CELL_EDIT_START);
+      await until(state, `value.bio === ${JSON.stringify(CELL_EDIT_START)} && value.same`);
+      await session.click(await session.find('css selector', '[data-testid="bio-preview"]'));
+      await session.execute(
+        `const doc = document.querySelector('[data-testid="bio-preview"]').contentDocument;
+         const walker = doc.createTreeWalker(doc.body, NodeFilter.SHOW_TEXT);
+         let node = walker.nextNode();
+         while (node && node.data !== arguments[0]) node = walker.nextNode();
+         doc.getSelection().collapse(node, arguments[1]);`,
+        text,
+        offset,
+      );
+      // The bio, the frame and the stored card follow each step.
+      let before = CELL_EDIT_START;
+      for (const [keys, cell] of steps) {
+        for (const key of keys) await press(key);
+        const want = withCell(cell);
+        expect(await until<State>(state, `value.bio === ${JSON.stringify(want)} || (value.bio !== ${JSON.stringify(before)} && value.same)`)).toEqual({ bio: want, same: true });
+        await expect.poll(() => session.execute(`return ${storedBio};`)).toBe(want);
+        before = want;
+      }
+      // Ctrl+Z (of the last paste, or of the keys typed after one) moves nothing outside the cell
+      // either: the row keeps its two cells, the first one its text.
+      await session.execute(
+        `if (window.__undos === undefined) {
+           window.__undos = 0;
+           window.addEventListener('quorvel-undo', () => { window.__undos += 1; });
+         }
+         window.__undosBefore = window.__undos;`,
+      );
+      await pressKey(await waitForTitled(windowTitle), 'ctrl+z');
+      await until('window.__undos', 'value === window.__undosBefore + 1');
+      // The page takes the step before this listener hears of it; its write reaches the card later.
+      const undone = await until<State>(state, 'value.same');
+      expect(changedFirstCell(undone.bio), undone.bio).toContain('cel');
+      await expect.poll(() => session.execute(`return ${storedBio};`)).toBe(undone.bio);
     });
   });
 

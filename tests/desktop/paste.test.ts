@@ -4,11 +4,11 @@
 // selection): the text lands at the caret as plain text, and the bio and the stored card follow. A
 // program that offers markup (as GTK programs and browsers do) still pastes its markup, text
 // fields and the code box take the same texts, and no program loses its selection.
-import { spawn, execFile, type ChildProcessWithoutNullStreams } from 'node:child_process';
+import { execFile, type ChildProcess } from 'node:child_process';
 import { promisify } from 'node:util';
 import { afterAll, afterEach, beforeAll, describe, expect, it } from 'vitest';
 
-import { desktopTool, tempDir, waitForTitled, waitUntil, windowTitle } from './shell';
+import { desktopTool, startOwner, tempDir, waitForTitled, windowTitle } from './shell';
 import { useShellSessions } from './session';
 import type { Session } from './webdriver';
 
@@ -22,31 +22,14 @@ const START = '<p>edit</p>';
 type Selection = 'clipboard' | 'primary';
 
 /** The programs that own the selection while it is pasted, each started fresh for a paste. */
-const owners = new Set<ChildProcessWithoutNullStreams>();
-
-/**
- * Starts `command`, and answers once its output holds `ready` (an owner owns the selection then):
- * with a reader of all it has written so far.
- */
-async function startOwner(command: string, args: string[], ready: string, input?: string): Promise<() => string> {
-  const child = spawn(command, args);
-  owners.add(child);
-  let said = '';
-  child.stdout.on('data', (chunk) => (said += chunk));
-  child.stderr.on('data', (chunk) => (said += chunk));
-  let ended = false;
-  child.on('exit', () => (ended = true));
-  if (input !== undefined) child.stdin.end(input);
-  await waitUntil(`${command} to own the selection`, () => said.includes(ready) || ended);
-  if (!said.includes(ready)) throw new Error(`${command} ended: ${said}`);
-  return () => said;
-}
+const owners = new Set<ChildProcess>();
 
 /** xclip owning the selection with TEXT, as UTF8_STRING (its default) or as the given target. */
 const xclip =
   (target?: string) =>
   (selection: Selection): Promise<unknown> =>
     startOwner(
+      owners,
       'xclip',
       ['-quiet', '-selection', selection, ...(target === undefined ? [] : ['-t', target])],
       'Waiting for selection requests',
@@ -62,6 +45,7 @@ const offering =
   (targets: [string, string][], fillers = 0) =>
   async (selection: Selection): Promise<() => string> =>
     startOwner(
+      owners,
       await desktopTool('clipboard-owner'),
       [...(fillers > 0 ? ['--filler', String(fillers), 'application/x-other'] : []), selection.toUpperCase(), ...targets.flat()],
       'owned',
@@ -261,6 +245,7 @@ describe('pasting text from every program in the desktop window', () => {
       expect(toolkitWindow).toBeDefined();
 
       const notice = await startOwner(
+        owners,
         await desktopTool('selection-notice'),
         [await windowId(), requestor === 'shell' ? toolkitWindow! : 'new', selection, target, 'GDK_SELECTION', type, value],
         '0x',

@@ -1,6 +1,6 @@
 // Helpers for running the desktop test executable directly (without WebKitWebDriver): start it,
 // find its window, close it the way a window manager's close box does, and collect how it ended.
-import { execFile, spawn } from 'node:child_process';
+import { execFile, spawn, type ChildProcess } from 'node:child_process';
 import { existsSync, mkdirSync, mkdtempSync, readFileSync, readdirSync, readlinkSync, statSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { dirname, join, resolve } from 'node:path';
@@ -30,6 +30,31 @@ export async function waitUntil(what: string, condition: () => boolean, timeoutM
     if (Date.now() > end) throw new Error(`timed out waiting for ${what}`);
     await sleep(50);
   }
+}
+
+/**
+ * Starts `command`, a program that takes an X selection (xclip, say), adds it to `owners` (to be
+ * ended after the test), and answers once its output holds `ready`: it owns the selection then,
+ * with a reader of all it has written so far. `input` is written to its standard input.
+ */
+export async function startOwner(
+  owners: Set<ChildProcess>,
+  command: string,
+  args: readonly string[],
+  ready: string,
+  input?: string,
+): Promise<() => string> {
+  const child = spawn(command, args);
+  owners.add(child);
+  let said = '';
+  child.stdout.on('data', (chunk) => (said += chunk));
+  child.stderr.on('data', (chunk) => (said += chunk));
+  let ended = false;
+  child.on('exit', () => (ended = true));
+  if (input !== undefined) child.stdin.end(input);
+  await waitUntil(`${command} to own the selection`, () => said.includes(ready) || ended);
+  if (!said.includes(ready)) throw new Error(`${command} ended: ${said}`);
+  return () => said;
 }
 
 export function tempDir(prefix: string): string {

@@ -8,6 +8,7 @@ import { useCallback, useEffect, useLayoutEffect, useRef, useState } from 'react
 import { wrapPreviewDocument } from './builder.ts';
 import { caretAfterChange, markCaret, restoreCaret } from './caretMark.ts';
 import { contentMarkup, MarkupCache, runMarkup } from './contentMarkup.ts';
+import { mendCopiedBlocks } from './copiedBlocks.ts';
 import { OpenedDisclosures } from './openedDisclosures.ts';
 import { parseAsContentOf, patchInnerHtml, patchToParse, RemovedImages, sameChildren, sameRun } from './patchChildren.ts';
 import { addUndoPlace, type PlaceLink } from '../editing/undoHistory.ts';
@@ -154,6 +155,8 @@ export function EditableBioPreview({
     const report = onChangeRef.current;
     const body = doc.body;
     if (!report || !body) return;
+    // Lines pasted into a table cell first become blocks that markup nests there (copiedBlocks.ts).
+    if (mendCopiedBlocks(body, touched.current)) takeOwnChanges();
     const span = spanOf(body, touched.current);
     touched.current.clear();
     const markup = disclosures.current.asInBio(body, () => {
