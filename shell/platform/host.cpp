@@ -394,14 +394,8 @@ void Host::Impl::on_download_finished(WebKitDownload* download, gpointer self) n
   guarded("saving a download", [&] { impl->config.save_download(received, name != nullptr ? name : ""); });
 }
 
-// The engine binds no key to undo or redo. A key press reaches the page first; one the page and
-// the engine leave unused comes back to the view (this handler runs after the view's own), once.
-// Ctrl+Z, Ctrl+Shift+Z or Ctrl+Y then take one step of the history, one per press (a key held
-// down: per repeated press), when the focus is in editable content; anywhere else nothing
-// happens, as before. The page takes the step itself when it answers the shell's event (it knows
-// which steps its own writes have outdated); for a page that does not, the shell runs the
-// engine's Undo or Redo. Caps Lock and Num Lock are not looked at; the letter is the layout's.
-gboolean Host::Impl::on_unhandled_key(GtkWidget* view, GdkEventKey* event, gpointer) noexcept {
+// The chord of a key press: the key and its modifiers, Caps Lock and Num Lock left out.
+static KeyChord chord_of(GtkWidget* view, const GdkEventKey* event) {
   GdkModifierType state = static_cast<GdkModifierType>(event->state);
   gdk_keymap_add_virtual_modifiers(gdk_keymap_get_for_display(gtk_widget_get_display(view)), &state);
   state = static_cast<GdkModifierType>(state & gtk_accelerator_get_default_mod_mask());
@@ -410,6 +404,19 @@ gboolean Host::Impl::on_unhandled_key(GtkWidget* view, GdkEventKey* event, gpoin
   chord.control = (state & GDK_CONTROL_MASK) != 0;
   chord.shift = (state & GDK_SHIFT_MASK) != 0;
   chord.other = (state & ~(GDK_CONTROL_MASK | GDK_SHIFT_MASK)) != 0;
+  return chord;
+}
+
+
+// The engine binds no key to undo or redo. A key press reaches the page first; one the page and
+// the engine leave unused comes back to the view (this handler runs after the view's own), once.
+// Ctrl+Z, Ctrl+Shift+Z or Ctrl+Y then take one step of the history, one per press (a key held
+// down: per repeated press), when the focus is in editable content; anywhere else nothing
+// happens, as before. The page takes the step itself when it answers the shell's event (it knows
+// which steps its own writes have outdated); for a page that does not, the shell runs the
+// engine's Undo or Redo. Caps Lock and Num Lock are not looked at; the letter is the layout's.
+gboolean Host::Impl::on_unhandled_key(GtkWidget* view, GdkEventKey* event, gpointer) noexcept {
+  const KeyChord chord = chord_of(view, event);
   const std::optional<EditingCommand> command = editing_command_for(chord);
   if (!command) return FALSE;
   // Run in a world of the shell's own, so nothing of the page's scripts takes part in finding
@@ -421,23 +428,33 @@ gboolean Host::Impl::on_unhandled_key(GtkWidget* view, GdkEventKey* event, gpoin
   return FALSE;  // the window binds nothing to these keys: they go on as they did
 }
 
-// A caret key or a mouse press ends the run of typing that the page's undo history is growing;
-// the page hears of it before the view handles the press (the bio preview's frame runs none of the
-// page's listeners). Sent first, the script runs in the page before the press does.
+// A caret key or a mouse press ends the run of typing that the page's undo history is growing, and
+// a paste or a cut makes a step of its own; the page hears of them before the view handles the
+// press (the bio preview's frame runs none of the page's listeners). Sent first, the script runs
+// in the page before the press does.
+static void tell_page_of_press(GtkWidget* view, bool edit) {
+  const std::string script = caret_event_script(edit);
+  webkit_web_view_evaluate_javascript(WEBKIT_WEB_VIEW(view), script.data(), static_cast<gssize>(script.size()), kShellWorld,
+                                      nullptr, nullptr, nullptr, nullptr);
+}
+
 gboolean Host::Impl::on_key_before_view(GtkWidget* view, GdkEventKey* event, gpointer) noexcept {
-  if (moves_caret(event->keyval)) {
-    const std::string_view script = caret_event_script();
-    webkit_web_view_evaluate_javascript(WEBKIT_WEB_VIEW(view), script.data(), static_cast<gssize>(script.size()),
-                                        kShellWorld, nullptr, nullptr, nullptr, nullptr);
+  try {
+    if (moves_caret(event->keyval))
+      tell_page_of_press(view, false);
+    else if (pastes_or_cuts(chord_of(view, event)))
+      tell_page_of_press(view, true);
+  } catch (...) {
+    // Short of memory: the press goes on untold.
   }
   return FALSE;
 }
 
 gboolean Host::Impl::on_button_before_view(GtkWidget* view, GdkEventButton* event, gpointer) noexcept {
-  if (event->type == GDK_BUTTON_PRESS) {
-    const std::string_view script = caret_event_script();
-    webkit_web_view_evaluate_javascript(WEBKIT_WEB_VIEW(view), script.data(), static_cast<gssize>(script.size()),
-                                        kShellWorld, nullptr, nullptr, nullptr, nullptr);
+  try {
+    if (event->type == GDK_BUTTON_PRESS) tell_page_of_press(view, event->button == GDK_BUTTON_MIDDLE);
+  } catch (...) {
+    // Short of memory: the press goes on untold.
   }
   return FALSE;
 }

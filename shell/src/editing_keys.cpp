@@ -92,6 +92,29 @@ bool moves_caret(std::uint32_t keyval) {
   }
 }
 
-std::string_view caret_event_script() { return "window.dispatchEvent(new Event('quorvel-caret'));"; }
+bool pastes_or_cuts(const KeyChord& chord) {
+  if (chord.other) return false;
+  switch (chord.keyval) {
+    case 'v':
+    case 'V':
+    case 'x':
+    case 'X':
+      return chord.control && !chord.shift;
+    case 0xff63:  // Insert
+    case 0xff9e:  // the keypad's Insert
+    case 0xffff:  // Delete
+    case 0xff9f:  // the keypad's Delete
+      return chord.shift && !chord.control;
+    default:
+      return false;
+  }
+}
+
+std::string caret_event_script(bool edit) {
+  std::string script = "window.dispatchEvent(new CustomEvent('quorvel-caret', { detail: '";
+  script += edit ? "edit" : "caret";
+  script += "' }));";
+  return script;
+}
 
 }  // namespace quorvel

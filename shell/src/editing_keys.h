@@ -59,8 +59,13 @@ HistoryAnswer history_answer_from(std::string_view answer);
 // presses only from the shell.
 bool moves_caret(std::uint32_t keyval);
 
+// Whether a chord pastes or cuts (Ctrl+V, Ctrl+X, Shift+Insert, Shift+Delete): the edit it makes is
+// a step of its own in the page's undo history, not part of a run of typing.
+bool pastes_or_cuts(const KeyChord& chord);
+
 // A script, evaluated in the shell's world before the view handles the key or mouse press, that
-// dispatches "quorvel-caret" at the page's window.
-std::string_view caret_event_script();
+// dispatches "quorvel-caret" at the page's window; its detail is "edit" when the press pastes or
+// cuts (a middle click pastes), else "caret".
+std::string caret_event_script(bool edit);
 
 }  // namespace quorvel

@@ -82,7 +82,29 @@ TEST(EditingKeys, TellsThePageOfKeysThatMoveTheCaret) {
                         Case{0xff08, false}, Case{0xffff, false}, Case{0xff9d, false}, Case{0xff58, false}}) {
     EXPECT_EQ(moves_caret(c.keyval), c.moves) << "keyval " << c.keyval;
   }
-  EXPECT_EQ(caret_event_script(), "window.dispatchEvent(new Event('quorvel-caret'));");
+  EXPECT_EQ(caret_event_script(false), "window.dispatchEvent(new CustomEvent('quorvel-caret', { detail: 'caret' }));");
+  EXPECT_EQ(caret_event_script(true), "window.dispatchEvent(new CustomEvent('quorvel-caret', { detail: 'edit' }));");
+}
+
+TEST(EditingKeys, TellsPastesAndCutsFromOtherChords) {
+  struct Case {
+    KeyChord chord;
+    bool edit;
+  };
+  for (const Case& c : {
+           Case{{'v', true, false, false}, true},
+           Case{{'V', true, false, false}, true},  // Caps Lock
+           Case{{'x', true, false, false}, true},
+           Case{{0xff63, false, true, false}, true},   // Shift+Insert
+           Case{{0xffff, false, true, false}, true},   // Shift+Delete
+           Case{{'v', true, true, false}, false},      // Ctrl+Shift+V
+           Case{{'v', true, false, true}, false},      // with Alt
+           Case{{'v', false, false, false}, false},    // the letter
+           Case{{0xff63, true, false, false}, false},  // Ctrl+Insert copies
+           Case{{0xffff, false, false, false}, false}, // Delete
+       }) {
+    EXPECT_EQ(pastes_or_cuts(c.chord), c.edit) << "keyval " << c.chord.keyval;
+  }
 }
 
 }  // namespace

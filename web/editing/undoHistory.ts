@@ -17,7 +17,10 @@ export type HistoryStep = 'undo' | 'redo';
 /** The events the desktop shell sends the page for Ctrl+Z and for Ctrl+Shift+Z or Ctrl+Y. */
 export const HISTORY_EVENTS: Readonly<Record<HistoryStep, string>> = { undo: 'quorvel-undo', redo: 'quorvel-redo' };
 
-/** The desktop shell's event for a caret key or a mouse press, sent before the press is handled. */
+/**
+ * The desktop shell's event for a caret key or a mouse press, sent before the press is handled;
+ * its detail is "edit" for a paste or a cut (Ctrl+V, Ctrl+X, Shift+Insert, Shift+Delete, a middle click).
+ */
 export const CARET_EVENT = 'quorvel-caret';
 
 /** How many steps a place keeps; the oldest go first. */
@@ -286,6 +289,8 @@ const announced = new WeakMap<TextField, { readonly text: string; readonly selec
 let moves = 0;
 /** True while a step is being shown: what changes then is no edit. */
 let showing = false;
+/** The shell told of a paste or a cut that no place has reported yet. */
+let pasting = false;
 
 /** The text field or place that has the keyboard focus in `doc`, looking into frames of the page's origin. */
 function focusedPlace(doc: Document): TextField | PlaceEntry | null {
@@ -408,8 +413,10 @@ export function installUndoHistory(win: Window): void {
   // The desktop shell tells of caret keys and mouse presses also where the page's listeners do not
   // run (the bio preview's frame in WebKit).
   for (const type of ['focusin', CARET_EVENT])
-    win.addEventListener(type, () => {
+    win.addEventListener(type, (event) => {
       moves += 1;
+      // A paste or a cut is coming: where the place cannot tell its edits apart, it is no typing.
+      if (event instanceof CustomEvent) pasting = event.detail === 'edit';
     });
 
   win.addEventListener(
@@ -442,6 +449,7 @@ export function installUndoHistory(win: Window): void {
         fields.set(field, new PlaceHistory(field.value));
         return;
       }
+      pasting = false;
       history.edit(field.value, { typing: TYPING.has(type), before: was.selection, after: selectionOf(field), moves });
     },
     true,
@@ -479,7 +487,9 @@ export function addUndoPlace(place: UndoPlace, text: string): PlaceLink {
       if (showing) return;
       const type = entry.announced;
       entry.announced = null;
-      entry.history.edit(next, { typing: type === null ? undefined : TYPING.has(type), moves });
+      const typing = type !== null ? TYPING.has(type) : pasting ? false : undefined;
+      pasting = false;
+      entry.history.edit(next, { typing, moves });
     },
     written: (next) => entry.history.reset(next),
     remove: () => {
