@@ -2,9 +2,11 @@
 // into its code box through the X keyboard, its preview frame showing it (exactly what parsing the
 // whole bio gives), letters typed into the preview reaching the bio and changing nothing else of it,
 // keys typed into the code box after a preview edit kept as typed (the box follows the preview
-// late), and the template confirmation answered in the toolkit's own warning box.
+// late), a click into the box right after a preview key putting the caret where it was clicked,
+// and the template confirmation answered in the toolkit's own warning box.
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 
+import { codeBoxCharRect } from '../browser/editorPage';
 import { clickAt, pressKey, sleep, tempDir, typeText, waitForTitled, windowTitle } from './shell';
 import { useShellSessions } from './session';
 import type { Session } from './webdriver';
@@ -247,6 +249,7 @@ describe('the bio editor in the desktop window', () => {
 
   describe('the code box that follows preview edits late', () => {
     const storedBio = `JSON.parse(localStorage.getItem('character-card-editor-state') ?? 'null')?.cardData?.personality ?? null`;
+    const input = `document.querySelector('[data-testid="bio-input"]')`;
     const box = (): Promise<{ value: string; caret: number }> =>
       session.execute(`const box = document.querySelector('[data-testid="bio-input"]'); return { value: box.value, caret: box.selectionStart };`);
     /** The box takes the focus, its caret at `at`. */
@@ -295,6 +298,57 @@ describe('the bio editor in the desktop window', () => {
       const want = '<p>helloA</p><a href="Z">L</a>';
       expect(await box()).toEqual({ value: want, caret: want.indexOf('Z') + 1 });
       await expectEverywhere(want, 'Z');
+    });
+
+    const start = '<p>hello</p><p>tail</p>';
+    /** Between the a and the i of "tail", and between the e and the first l of "hello". */
+    const inTail = start.indexOf('tail') + 2;
+    const inHello = start.indexOf('hello') + 2;
+    /** How many times a scenario may be run to click while the box still shows the older text. */
+    const TRIES = 8;
+
+    /**
+     * Runs `scenario` on the bio `start` until its first press of the pointer on the box comes
+     * while the box still shows `start` (on a loaded machine the box may follow the preview's key
+     * first; the click then lands in the newer text and tells nothing).
+     */
+    const pressedOnOlder = async (scenario: () => Promise<void>): Promise<void> => {
+      for (let tries = 1; ; tries++) {
+        await setBio(start);
+        await until(state, `value.bio === ${JSON.stringify(start)} && value.same`);
+        await session.execute(
+          `const box = ${input};
+           delete box.dataset.pressedOn;
+           box.addEventListener('mousedown', () => { box.dataset.pressedOn = box.value; }, { capture: true, once: true });`,
+        );
+        await scenario();
+        if ((await session.execute(`return ${input}.dataset.pressedOn ?? null;`)) === start) return;
+        if (tries === TRIES) throw new Error(`the box followed the preview before the click, ${TRIES} times`);
+      }
+    };
+
+    it.each<[name: string, preview: string, previewKey: string, at: number, want: string]>([
+      ['a letter before the click', 'p', 'A', inTail, '<p>helloA</p><p>taQil</p>'],
+      ['Enter before the click', 'p', '{Return}', inTail, '<p>hello</p><p><br></p><p>taQil</p>'],
+      ['Backspace before the click', 'p', '{BackSpace}', inTail, '<p>hell</p><p>taQil</p>'],
+      ['a letter after the click', 'p:last-child', 'B', inHello, '<p>heQllo</p><p>tailB</p>'],
+      ['Enter after the click', 'p:last-child', '{Return}', inHello, '<p>heQllo</p><p>tail</p><p><br></p>'],
+      ['Backspace after the click', 'p:last-child', '{BackSpace}', inHello, '<p>heQllo</p><p>tai</p>'],
+    ])('puts the caret where a click right after a preview key put it in the older text: %s', async (_name, preview, previewKey, at, want) => {
+      await pressedOnOlder(async () => {
+        // Taken before the preview edit: the box shows this text until it follows the edit.
+        const char = await session.execute<{ x: number; y: number; height: number }>(
+          `return (${codeBoxCharRect.toString()})(arguments[0]);`,
+          at,
+        );
+        await caretIn(preview, true);
+        const window = await waitForTitled(windowTitle);
+        await keys([previewKey]);
+        await clickAt(window, char.x + 1, char.y + char.height / 2);
+        await typeText('Q');
+      });
+      await expectEverywhere(want, 'Q');
+      expect(await box()).toEqual({ value: want, caret: want.indexOf('Q') + 1 });
     });
   });
 
