@@ -295,6 +295,8 @@ describe('the bio editor in the desktop window', () => {
       await typeText('A');
       await session.click(await session.find('css selector', '[data-testid="link-next"]'));
       await typeText('Z');
+      // The X key reaches the page a moment after xdotool has sent it.
+      await until(`${input}.value`, `value.includes('Z')`);
       const want = '<p>helloA</p><a href="Z">L</a>';
       expect(await box()).toEqual({ value: want, caret: want.indexOf('Z') + 1 });
       await expectEverywhere(want, 'Z');
