@@ -1,11 +1,13 @@
 // The bio code box follows edits typed in the preview once they pause. On the editor page in
 // Chromium, with real keys at a person's pace: keys typed into the box after a preview edit stay
 // as typed, also when they delete or undo back to a text the preview reported, in the box, the
-// preview and the stored card; the link steps select in the bio as it is, right after a preview key.
+// preview and the stored card; the link steps select in the bio as it is, right after a preview key;
+// a click or a drag into the box right after a preview key puts the caret or the selection at the
+// characters it was put at in the older text the box still showed.
 import type { Frame, Page } from 'playwright-core';
 import { describe, expect, it } from 'vitest';
 import { loadedPreviewFrame } from './fixtures/bioPreviewFrame';
-import { AUTOSAVE_KEY, openEditor, storedJson } from './editorPage';
+import { AUTOSAVE_KEY, codeBoxCharRect, openEditor, storedJson } from './editorPage';
 import { useBrowser } from './harness';
 
 /** The pause between two keys of a person typing. */
@@ -149,5 +151,84 @@ describe('the code box that follows preview edits late', () => {
       expect(await box(page), `step ${i}`).toEqual({ value: bio, caret, end: caret });
     }
     await expectEverywhere(page, bio, 'Y');
+  });
+
+  describe('a click into the box right after a preview key', () => {
+    const start = '<p>hello</p><p>tail</p>';
+    /** Between the a and the i of "tail", and between the e and the first l of "hello". */
+    const inTail = start.indexOf('tail') + 2;
+    const inHello = start.indexOf('hello') + 2;
+    /** How many fresh pages a scenario may take to click while the box still shows the older text. */
+    const TRIES = 5;
+
+    /**
+     * Runs `scenario` on a fresh editor page with `start` until its first press of the pointer on
+     * the box comes while the box still shows `start` (on a loaded machine the box may follow the
+     * preview's key first; the click then lands in the newer text and tells nothing), and answers
+     * that page and what the scenario answered.
+     */
+    async function pressedOnOlder<T>(scenario: (page: Page, frame: Frame) => Promise<T>): Promise<{ page: Page; result: T }> {
+      for (let tries = 1; ; tries++) {
+        const { page, frame } = await open(start, 'both');
+        await page.getByTestId('bio-input').evaluate((el: HTMLTextAreaElement) => {
+          const note = (): void => void (el.dataset.pressedOn = el.value);
+          el.addEventListener('mousedown', note, { capture: true, once: true });
+        });
+        const result = await scenario(page, frame!);
+        const pressedOn = await page.getByTestId('bio-input').evaluate((el: HTMLTextAreaElement) => el.dataset.pressedOn);
+        if (pressedOn === start) return { page, result };
+        if (tries === TRIES) throw new Error(`the box followed the preview before the click on each of ${TRIES} pages`);
+        await page.close();
+      }
+    }
+
+    it.each<[name: string, preview: string, previewKeys: readonly string[], at: number, want: string]>([
+      ['a letter before the click', 'p', ['A'], inTail, '<p>helloA</p><p>taQil</p>'],
+      ['Enter before the click', 'p', ['Enter'], inTail, '<p>hello</p><p><br></p><p>taQil</p>'],
+      ['Backspace before the click', 'p', ['Backspace'], inTail, '<p>hell</p><p>taQil</p>'],
+      ['a letter after the click', 'p >> nth=1', ['B'], inHello, '<p>heQllo</p><p>tailB</p>'],
+      ['Enter after the click', 'p >> nth=1', ['Enter'], inHello, '<p>heQllo</p><p>tail</p><p><br></p>'],
+      ['Backspace after the click', 'p >> nth=1', ['Backspace'], inHello, '<p>heQllo</p><p>tai</p>'],
+    ])('puts the caret where it was clicked in the older text: %s', async (_name, preview, previewKeys, at, want) => {
+      const { page } = await pressedOnOlder(async (page, frame) => {
+        // Taken before the preview edit: the box shows this text until it follows the edit.
+        const char = await page.evaluate(codeBoxCharRect, at);
+        await typeInPreview(page, frame, preview, previewKeys);
+        await page.mouse.click(char.x + 1, char.y + char.height / 2);
+        await page.keyboard.press('Q');
+      });
+      const caret = want.indexOf('Q') + 1;
+      expect(await box(page)).toEqual({ value: want, caret, end: caret });
+      await expectEverywhere(page, want, 'Q');
+    });
+
+    it.each<[direction: 'forward' | 'backward']>([['forward'], ['backward']])(
+      'keeps a selection dragged %s in the older text on its characters',
+      async (direction) => {
+        const { page, result: selected } = await pressedOnOlder(async (page, frame) => {
+          // "ai" of "tail": from the left edge of its a to the left edge of the l, or the other way.
+          const edges = await Promise.all(
+            [inTail - 1, inTail + 1].map(async (at) => {
+              const c = await page.evaluate(codeBoxCharRect, at);
+              return { x: c.x + 1, y: c.y + c.height / 2 };
+            }),
+          );
+          const [from, to] = direction === 'forward' ? edges : edges.reverse();
+          await typeInPreview(page, frame, 'p', ['A']);
+          await page.mouse.move(from!.x, from!.y);
+          await page.mouse.down();
+          await page.mouse.move(to!.x, to!.y, { steps: 4 });
+          await page.mouse.up();
+          return page.getByTestId('bio-input').evaluate((el: HTMLTextAreaElement) => ({
+            value: el.value,
+            text: el.value.slice(el.selectionStart, el.selectionEnd),
+            direction: el.selectionDirection,
+          }));
+        });
+        expect(selected).toEqual({ value: '<p>helloA</p><p>tail</p>', text: 'ai', direction });
+        await page.keyboard.press('Q');
+        await expectEverywhere(page, '<p>helloA</p><p>tQl</p>', 'Q');
+      },
+    );
   });
 });

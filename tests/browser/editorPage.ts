@@ -150,6 +150,29 @@ export async function downloadFrom(page: Page, button: string): Promise<Download
 }
 
 /**
+ * Runs in the page: where the bio code box draws the character at `offset` of its text, read from
+ * the box's mirror, which holds the same text laid out as the box lays it out.
+ */
+export function codeBoxCharRect(offset: number): { x: number; y: number; width: number; height: number } {
+  let rest = offset;
+  for (const line of document.querySelectorAll('[data-testid="bio-mirror-lines"] > div')) {
+    const walker = document.createTreeWalker(line, NodeFilter.SHOW_TEXT);
+    for (let text = walker.nextNode() as Text | null; text; text = walker.nextNode() as Text | null) {
+      if (rest < text.length) {
+        const range = document.createRange();
+        range.setStart(text, rest);
+        range.setEnd(text, rest + 1);
+        const { x, y, width, height } = range.getBoundingClientRect();
+        return { x, y, width, height };
+      }
+      rest -= text.length;
+    }
+    rest -= 1; // the line feed between two lines
+  }
+  throw new Error(`no character at ${offset}`);
+}
+
+/**
  * Runs in the page: whether an auto-growing text box is exactly as high as its wrapped text (and at
  * least four lines), measured on a copy of it at the same width.
  */

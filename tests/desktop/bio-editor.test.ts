@@ -3,10 +3,12 @@
 // whole bio gives), letters typed into the preview reaching the bio and changing nothing else of it,
 // lines pasted (from xclip), Enter and Shift+Enter inside a table cell staying in that cell, keys
 // typed into the code box after a preview edit kept as typed (the box follows the preview late),
-// and the template confirmation answered in the toolkit's own warning box.
+// a click into the box right after a preview key putting the caret where it was clicked, and the
+// template confirmation answered in the toolkit's own warning box.
 import type { ChildProcess } from 'node:child_process';
 import { afterAll, afterEach, beforeAll, describe, expect, it } from 'vitest';
 
+import { codeBoxCharRect } from '../browser/editorPage';
 import { clickAt, pressKey, sleep, startOwner, tempDir, typeText, waitForTitled, windowTitle } from './shell';
 import { useShellSessions } from './session';
 import { CELL_EDIT_START, CELL_EDITS, changedFirstCell, withCell } from '../../web/bio/cellEdits.fixtures';
@@ -252,6 +254,7 @@ describe('the bio editor in the desktop window', () => {
   const storedBio = `JSON.parse(localStorage.getItem('character-card-editor-state') ?? 'null')?.cardData?.personality ?? null`;
 
   describe('the code box that follows preview edits late', () => {
+    const input = `document.querySelector('[data-testid="bio-input"]')`;
     const box = (): Promise<{ value: string; caret: number }> =>
       session.execute(`const box = document.querySelector('[data-testid="bio-input"]'); return { value: box.value, caret: box.selectionStart };`);
     /** The box takes the focus, its caret at `at`. */
@@ -297,9 +300,62 @@ describe('the bio editor in the desktop window', () => {
       await typeText('A');
       await session.click(await session.find('css selector', '[data-testid="link-next"]'));
       await typeText('Z');
+      // The X key reaches the page a moment after xdotool has sent it.
+      await until(`${input}.value`, `value.includes('Z')`);
       const want = '<p>helloA</p><a href="Z">L</a>';
       expect(await box()).toEqual({ value: want, caret: want.indexOf('Z') + 1 });
       await expectEverywhere(want, 'Z');
+    });
+
+    const start = '<p>hello</p><p>tail</p>';
+    /** Between the a and the i of "tail", and between the e and the first l of "hello". */
+    const inTail = start.indexOf('tail') + 2;
+    const inHello = start.indexOf('hello') + 2;
+    /** How many times a scenario may be run to click while the box still shows the older text. */
+    const TRIES = 8;
+
+    /**
+     * Runs `scenario` on the bio `start` until its first press of the pointer on the box comes
+     * while the box still shows `start` (on a loaded machine the box may follow the preview's key
+     * first; the click then lands in the newer text and tells nothing).
+     */
+    const pressedOnOlder = async (scenario: () => Promise<void>): Promise<void> => {
+      for (let tries = 1; ; tries++) {
+        await setBio(start);
+        await until(state, `value.bio === ${JSON.stringify(start)} && value.same`);
+        await session.execute(
+          `const box = ${input};
+           delete box.dataset.pressedOn;
+           box.addEventListener('mousedown', () => { box.dataset.pressedOn = box.value; }, { capture: true, once: true });`,
+        );
+        await scenario();
+        if ((await session.execute(`return ${input}.dataset.pressedOn ?? null;`)) === start) return;
+        if (tries === TRIES) throw new Error(`the box followed the preview before the click, ${TRIES} times`);
+      }
+    };
+
+    it.each<[name: string, preview: string, previewKey: string, at: number, want: string]>([
+      ['a letter before the click', 'p', 'A', inTail, '<p>helloA</p><p>taQil</p>'],
+      ['Enter before the click', 'p', '{Return}', inTail, '<p>hello</p><p><br></p><p>taQil</p>'],
+      ['Backspace before the click', 'p', '{BackSpace}', inTail, '<p>hell</p><p>taQil</p>'],
+      ['a letter after the click', 'p:last-child', 'B', inHello, '<p>heQllo</p><p>tailB</p>'],
+      ['Enter after the click', 'p:last-child', '{Return}', inHello, '<p>heQllo</p><p>tail</p><p><br></p>'],
+      ['Backspace after the click', 'p:last-child', '{BackSpace}', inHello, '<p>heQllo</p><p>tai</p>'],
+    ])('puts the caret where a click right after a preview key put it in the older text: %s', async (_name, preview, previewKey, at, want) => {
+      await pressedOnOlder(async () => {
+        // Taken before the preview edit: the box shows this text until it follows the edit.
+        const char = await session.execute<{ x: number; y: number; height: number }>(
+          `return (${codeBoxCharRect.toString()})(arguments[0]);`,
+          at,
+        );
+        await caretIn(preview, true);
+        const window = await waitForTitled(windowTitle);
+        await keys([previewKey]);
+        await clickAt(window, char.x + 1, char.y + char.height / 2);
+        await typeText('Q');
+      });
+      await expectEverywhere(want, 'Q');
+      expect(await box()).toEqual({ value: want, caret: want.indexOf('Q') + 1 });
     });
   });
 

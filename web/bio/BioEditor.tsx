@@ -93,7 +93,17 @@ export function BioEditor({ value, onChange, janitor = false }: BioEditorProps):
   );
   const boxHasKeys = textBoxRef.current !== null && textBoxRef.current === textBoxRef.current.ownerDocument.activeElement;
   const late = value === previewText.current && !boxHasKeys;
-  const [codeValue, showCodeNow] = useQuietValue(value, late, codeShown);
+  // A click into the box puts the caret in the text the box shows: the box follows once the press
+  // ends (the caret then moves with its character), not while it puts or drags the selection.
+  const [boxPressed, setBoxPressed] = useState(false);
+  const [codeValue, showCodeNow] = useQuietValue(value, late, codeShown, boxPressed);
+  const onBoxPress = useCallback(
+    (pressed: boolean) => {
+      setBoxPressed(pressed);
+      if (!pressed) showCodeNow();
+    },
+    [showCodeNow],
+  );
   // The preview's note names one change: once the bio has taken it, or any other, it is spent.
   useLayoutEffect(() => {
     previewText.current = null;
@@ -272,6 +282,7 @@ export function BioEditor({ value, onChange, janitor = false }: BioEditorProps):
                 onChange={onChange}
                 onCaret={onCaret}
                 onBoxFocus={showCodeNow}
+                onBoxPress={onBoxPress}
                 textBoxRef={textBoxRef}
               />
             )}

@@ -26,6 +26,7 @@ import {
   type PaintWindow,
 } from './codeBands.ts';
 import type { BioViewMode } from './bioViewState.ts';
+import { writeKeepingSelection } from './caretMark.ts';
 import type { BioLink, BioSection } from './scan.ts';
 
 const FOCUS_BORDER = 'oklch(70.5% .213 47.604)';
@@ -73,9 +74,19 @@ export interface CodeViewProps {
   /** The caret's offset in the box, after every edit and selection change. */
   readonly onCaret: (text: string, caret: number) => void;
   readonly textBoxRef: React.RefObject<HTMLTextAreaElement | null>;
-  /** The text box takes the focus (before any key reaches it). */
+  /** The text box takes the focus (before any key reaches it), other than by a press of the pointer on it. */
   readonly onBoxFocus?: () => void;
+  /**
+   * A press of the pointer on the text box begins (true: before the box takes the focus from it
+   * and the press puts the caret) or ends (false: the button is released anywhere, a menu or a
+   * drag takes the press over, a key comes, or the box goes). The box's text may change when it
+   * ends: the selection the press made is carried to the same characters.
+   */
+  readonly onBoxPress?: (pressed: boolean) => void;
 }
+
+/** The events that end a press of the pointer on the text box, wherever they come. */
+const PRESS_ENDS = ['mouseup', 'contextmenu', 'dragstart'] as const;
 
 function fixedHeight(mode: BioViewMode): number {
   return mode === 'html' ? 384 : 320;
@@ -199,11 +210,33 @@ export function CodeView(props: CodeViewProps): React.JSX.Element {
   const lines = useMemo(() => mirrorLines(text, sections, currentLink), [text, sections, currentLink]);
 
   // The box shows `text`. Not a controlled box, and given no default text either: React would
-  // rewrite the box's default text (its whole child text) on every keystroke of a long bio.
+  // rewrite the box's default text (its whole child text) on every keystroke of a long bio. A
+  // newer text that comes while the box has the focus keeps the caret at its character.
   useLayoutEffect(() => {
     const box = textBoxRef.current;
-    if (box && box.value !== text) box.value = text;
+    if (box) writeKeepingSelection(box, text);
   });
+
+  // The press of the pointer in progress on the box, as the function that ends it.
+  const press = useRef<((report: boolean) => void) | null>(null);
+  const { onBoxPress } = props;
+  const startPress = (doc: Document): void => {
+    press.current?.(true);
+    const end = (report: boolean): void => {
+      if (press.current !== end) return;
+      press.current = null;
+      for (const type of PRESS_ENDS) doc.removeEventListener(type, listener, true);
+      // Before the event that ended it acts (a paste on release, a key) on the box's text.
+      if (report) flushSync(() => onBoxPress?.(false));
+      else onBoxPress?.(false);
+    };
+    const listener = (): void => end(true);
+    for (const type of PRESS_ENDS) doc.addEventListener(type, listener, true);
+    press.current = end;
+    onBoxPress?.(true);
+  };
+  // A box that goes away ends the press (React is at work then: the end is not flushed).
+  useEffect(() => () => press.current?.(false), []);
 
   // Width: the text box's own client width, taken when shown and whenever the box changes size.
   useLayoutEffect(() => {
@@ -365,8 +398,10 @@ export function CodeView(props: CodeViewProps): React.JSX.Element {
             props.onCaret(e.target.value, e.target.selectionStart);
           }}
           onSelect={(e) => props.onCaret(e.currentTarget.value, e.currentTarget.selectionStart)}
+          onMouseDown={(e) => startPress(e.currentTarget.ownerDocument)}
+          onKeyDown={() => press.current?.(true)}
           onFocus={() => {
-            props.onBoxFocus?.();
+            if (!press.current) props.onBoxFocus?.();
             setFocused(true);
           }}
           onBlur={() => setFocused(false)}

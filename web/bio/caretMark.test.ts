@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { markCaret, movedOffset, restoreCaret } from './caretMark.ts';
+import { markCaret, movedOffset, restoreCaret, writeKeepingSelection } from './caretMark.ts';
 
 describe('where a caret goes when the text around it changes', () => {
   it.each<[name: string, old: string, now: string, before: number, after: number]>([
@@ -40,5 +40,35 @@ describe('a caret held by its character', () => {
     doc.body.firstElementChild!.replaceChildren('b');
     restoreCaret(doc.body, mark);
     expect(doc.getSelection()!.focusNode).toBe(empty);
+  });
+});
+
+describe('a text area given a newer text', () => {
+  const old = '<p>hello</p><p>tail</p>';
+  const now = '<p>hello</p><p><br></p><p>tail</p>';
+  const ai = old.indexOf('ail');
+
+  it.each<[name: string, start: number, end: number, direction: 'forward' | 'backward', want: readonly [number, number]]>([
+    ['a caret after the change', ai + 1, ai + 1, 'forward', [now.indexOf('ail') + 1, now.indexOf('ail') + 1]],
+    ['a caret before the change', 5, 5, 'forward', [5, 5]],
+    ['a selection after the change, made backwards', ai, ai + 2, 'backward', [now.indexOf('ail'), now.indexOf('ail') + 2]],
+    ['a selection around the change', 5, ai + 2, 'forward', [5, now.indexOf('ail') + 2]],
+  ])('keeps %s on its characters while it has the focus', (_name, start, end, direction, want) => {
+    const box = document.body.appendChild(document.createElement('textarea'));
+    box.value = old;
+    box.focus();
+    box.setSelectionRange(start, end, direction);
+    writeKeepingSelection(box, now);
+    expect([box.value, box.selectionStart, box.selectionEnd, box.selectionDirection]).toEqual([now, ...want, direction]);
+    box.remove();
+  });
+
+  it('is given the text as a script would give it while it has not the focus', () => {
+    const box = document.body.appendChild(document.createElement('textarea'));
+    box.value = old;
+    box.setSelectionRange(ai, ai);
+    writeKeepingSelection(box, now);
+    expect([box.value, box.selectionStart]).toEqual([now, now.length]);
+    box.remove();
   });
 });

@@ -1,7 +1,7 @@
 // The caret of an editable element, held by the character it stands at rather than by its node,
 // so that it survives the element's content being brought to other nodes with (nearly) the same
 // text: a whole parse joins text nodes that editing left side by side, and replaces a node whose
-// place it rebuilds.
+// place it rebuilds. A text area given a newer text by script keeps its selection the same way.
 import { commonEnds } from '../editing/textChange.ts';
 
 export interface CaretMark {
@@ -36,6 +36,20 @@ export function movedOffset(old: string, now: string, before: number): number {
   const fromEnd = old.length - before;
   if (fromEnd <= tail) return now.length - fromEnd;
   return Math.max(head, Math.min(now.length - fromEnd, now.length - tail));
+}
+
+/**
+ * Gives a text area `text` in place of the text it holds. While it has the focus its selection is
+ * carried to the same characters of the new text, both ends and its direction: a caret the user
+ * put into the text it showed stays at the character it was put at.
+ */
+export function writeKeepingSelection(box: HTMLTextAreaElement, text: string): void {
+  const old = box.value;
+  if (old === text) return;
+  const { selectionStart: start, selectionEnd: end, selectionDirection: direction } = box;
+  const focused = box === box.ownerDocument.activeElement;
+  box.value = text;
+  if (focused) box.setSelectionRange(movedOffset(old, text, start), movedOffset(old, text, end), direction);
 }
 
 /**

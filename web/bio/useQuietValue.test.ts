@@ -11,11 +11,13 @@ afterEach(() => {
 
 /**
  * A step and what the view shows after it: a change (`late` as the caller decides it when the
- * change comes), a render that changes nothing else, time passing, or a call of `showNow`.
+ * change comes), a render that changes nothing else, a render that holds the view or ends the
+ * hold, time passing, or a call of `showNow`.
  */
 type Step =
   | readonly ['change', value: string, late: boolean, shows: string]
   | readonly ['render', late: boolean, waits: boolean, shows: string]
+  | readonly ['hold', held: boolean, shows: string]
   | readonly ['wait', ms: number, shows: string]
   | readonly ['showNow', shows: string];
 
@@ -78,6 +80,28 @@ describe('useQuietValue', () => {
       ],
     ],
     [
+      'a held view shows what waits only when told to',
+      [
+        ['change', 'a', true, 's'],
+        ['hold', true, 's'],
+        ['wait', QUIET_MS * 4, 's'],
+        ['showNow', 'a'],
+        ['hold', false, 'a'],
+      ],
+    ],
+    [
+      'the quiet time counts again from the end of a hold',
+      [
+        ['change', 'a', true, 's'],
+        ['wait', QUIET_MS - 1, 's'],
+        ['hold', true, 's'],
+        ['wait', QUIET_MS, 's'],
+        ['hold', false, 's'],
+        ['wait', QUIET_MS - 1, 's'],
+        ['wait', 1, 'a'],
+      ],
+    ],
+    [
       'a hidden view shows the newest value, and nothing waits',
       [
         ['change', 'a', true, 's'],
@@ -87,8 +111,8 @@ describe('useQuietValue', () => {
       ],
     ],
   ])('%s', (_name, steps) => {
-    let props = { value: 's', late: false, waits: true };
-    const { result, rerender } = renderHook((p: typeof props) => useQuietValue(p.value, p.late, p.waits), {
+    let props = { value: 's', late: false, waits: true, held: false };
+    const { result, rerender } = renderHook((p: typeof props) => useQuietValue(p.value, p.late, p.waits, p.held), {
       initialProps: props,
     });
     expect(result.current[0]).toBe('s');
@@ -98,6 +122,9 @@ describe('useQuietValue', () => {
         rerender(props);
       } else if (step[0] === 'render') {
         props = { ...props, late: step[1], waits: step[2] };
+        rerender(props);
+      } else if (step[0] === 'hold') {
+        props = { ...props, held: step[1] };
         rerender(props);
       } else if (step[0] === 'wait') {
         act(() => vi.advanceTimersByTime(step[1]));
