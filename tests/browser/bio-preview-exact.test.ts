@@ -8,7 +8,7 @@ import type { BioEditorPage, mountBioEditor } from './fixtures/bioEditorPage';
 import { loadedPreviewFrame } from './fixtures/bioPreviewFrame';
 import { importInPage } from './fixtures/pageModules';
 import { useBrowser } from './harness';
-import { CELL_EDIT_START, CELL_EDITS, changedFirstCell, withCell } from '../../web/bio/cellEdits.fixtures';
+import { CELL_EDIT_START, CELL_EDITS, undoneTo, withCell } from '../../web/bio/cellEdits.fixtures';
 import { PREVIEW_START_BIO, randomPreviewEdits, type PreviewKey } from '../../web/bio/previewEdits.fixtures';
 
 const FIXTURE_URL = '/@fs' + fileURLToPath(new URL('./fixtures/bioEditorPage.tsx', import.meta.url));
@@ -447,14 +447,13 @@ describe('the bio preview equals a whole parse of the bio', () => {
         await expectShowsParse(page);
         expect(await reportCount(page)).toBe(before + keys.length);
       }
-      // Ctrl+Z (of the last paste, or of the keys typed after one) moves nothing outside the cell
-      // either, in one change: the row keeps its two cells, the first one its text.
+      // Ctrl+Z takes back the last step (the last paste, or the keys typed after one) in one
+      // change, and nothing outside the cell moves.
       const before = await reportCount(page);
       await page.keyboard.press('Control+Z');
       await expect.poll(() => reportCount(page)).toBe(before + 1);
       await expectShowsParse(page);
-      const undone = await bioValue(page);
-      expect(changedFirstCell(undone), undone).toContain('cel');
+      expect(await bioValue(page)).toBe(undoneTo(steps));
     });
   });
 

@@ -11,7 +11,7 @@ import { afterAll, afterEach, beforeAll, describe, expect, it } from 'vitest';
 import { codeBoxCharRect } from '../browser/editorPage';
 import { clickAt, pressKey, sleep, startOwner, tempDir, typeText, waitForTitled, windowTitle } from './shell';
 import { useShellSessions } from './session';
-import { CELL_EDIT_START, CELL_EDITS, changedFirstCell, withCell } from '../../web/bio/cellEdits.fixtures';
+import { CELL_EDIT_START, CELL_EDITS, undoneTo, withCell } from '../../web/bio/cellEdits.fixtures';
 import type { PreviewKey } from '../../web/bio/previewEdits.fixtures';
 import type { Session } from './webdriver';
 
@@ -413,9 +413,9 @@ describe('the bio editor in the desktop window', () => {
       await pressKey(await waitForTitled(windowTitle), 'ctrl+z');
       await until('window.__undos', 'value === window.__undosBefore + 1');
       // The page takes the step before this listener hears of it; its write reaches the card later.
-      const undone = await until<State>(state, 'value.same');
-      expect(changedFirstCell(undone.bio), undone.bio).toContain('cel');
-      await expect.poll(() => session.execute(`return ${storedBio};`)).toBe(undone.bio);
+      const undone = undoneTo(steps);
+      expect(await until<State>(state, `value.bio === ${JSON.stringify(undone)} || value.same`)).toEqual({ bio: undone, same: true });
+      await expect.poll(() => session.execute(`return ${storedBio};`)).toBe(undone);
     });
   });
 

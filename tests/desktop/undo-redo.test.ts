@@ -598,15 +598,25 @@ describe('undo in the desktop window never stops working', () => {
     session.execute<string>(`return document.querySelector('[data-testid="${testId}"]').value;`);
   const storedCard = (): Promise<Card> =>
     session.execute<Card>(`return JSON.parse(localStorage.getItem('character-card-editor-state')).cardData;`);
-  /** Clicks the element (scrolled to the middle of the view first: an entry off screen is not drawn). */
+  /**
+   * Clicks the element, scrolled to the middle of the view first (an entry off screen is not
+   * drawn), once the driver finds it can take the click (a section just opened may not be laid out).
+   */
   async function clickOn(selector: string): Promise<void> {
-    await session.run(
-      `while (!document.querySelector(args[0])) await new Promise((r) => setTimeout(r, 20));
-       document.querySelector(args[0]).scrollIntoView({ block: 'center' });
-       await new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r)));`,
-      selector,
-    );
-    await session.click(await session.find('css selector', selector));
+    for (let tries = 1; ; tries++) {
+      await session.run(
+        `while (!document.querySelector(args[0])) await new Promise((r) => setTimeout(r, 20));
+         document.querySelector(args[0]).scrollIntoView({ block: 'center' });
+         await new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r)));`,
+        selector,
+      );
+      try {
+        await session.click(await session.find('css selector', selector));
+        return;
+      } catch (error) {
+        if (tries === 50 || !String(error).includes('not interactable')) throw error;
+      }
+    }
   }
   async function atEnd(testId: string): Promise<void> {
     await clickOn(`[data-testid="${testId}"]`);

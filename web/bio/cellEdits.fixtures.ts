@@ -41,13 +41,7 @@ export const CELL_EDITS: readonly CellEdit[] = [
   ],
 ];
 
-/**
- * The markup of the first cell when `bio` is the start's table with only that cell changed, and
- * the cell holds no table markup of its own; else null.
- */
-export function changedFirstCell(bio: string): string | null {
-  const [before, after] = withCell('<td>\u0000</td>').split('\u0000');
-  if (!bio.startsWith(before!) || !bio.endsWith(after!)) return null;
-  const cell = bio.slice(before!.length, bio.length - after!.length);
-  return /<\/?(?:table|caption|colgroup|col|thead|tbody|tfoot|tr|td|th)\b/.test(cell) ? null : cell;
+/** The bio Ctrl+Z gives after a case's steps: the one before its last step, a paste or keys typed after one, which undo takes back whole. */
+export function undoneTo(steps: readonly CellStep[]): string {
+  return steps.length > 1 ? withCell(steps[steps.length - 2]![1]) : CELL_EDIT_START;
 }
