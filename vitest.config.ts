@@ -2,6 +2,7 @@ import { defineConfig } from 'vitest/config';
 import react from '@vitejs/plugin-react';
 import { availableParallelism } from 'node:os';
 import { fileURLToPath } from 'node:url';
+import { TEST_LIMIT_MS, WAIT_LIMIT_MS } from './tests/limits.ts';
 
 const here = (p: string): string => fileURLToPath(new URL(p, import.meta.url));
 
@@ -15,9 +16,10 @@ const browserFiles = Math.max(2, Math.floor(availableParallelism() / 2));
 export default defineConfig({
   plugins: [react()],
   test: {
-    // A poll waits for what it needs: the machine may be loaded, and the test's own limit ends a
-    // wait that never ends.
-    expect: { poll: { timeout: 60_000 } },
+    // Every test waits for what it checks, within the limits of tests/limits.ts.
+    expect: { poll: { timeout: WAIT_LIMIT_MS } },
+    testTimeout: TEST_LIMIT_MS,
+    hookTimeout: TEST_LIMIT_MS,
     projects: [
       {
         extends: true,
@@ -26,8 +28,6 @@ export default defineConfig({
           environment: 'jsdom',
           include: ['web/**/*.test.{ts,tsx}'],
           setupFiles: [here('./tests/setup-unit.ts')],
-          // Some unit tests run real tools (pngcheck) and big round trips; a loaded machine is slow.
-          testTimeout: 30_000,
           sequence: { groupOrder: 0 },
         },
       },
@@ -38,8 +38,6 @@ export default defineConfig({
           environment: 'node',
           include: ['tests/browser/**/*.test.ts'],
           globalSetup: [here('./tests/browser/global-setup.ts')],
-          testTimeout: 120_000,
-          hookTimeout: 120_000,
           maxWorkers: browserFiles,
           sequence: { groupOrder: 1 },
         },
@@ -50,8 +48,6 @@ export default defineConfig({
           name: 'desktop',
           environment: 'node',
           include: ['tests/desktop/**/*.test.ts'],
-          testTimeout: 120_000,
-          hookTimeout: 120_000,
           fileParallelism: false,
           sequence: { groupOrder: 2 },
         },

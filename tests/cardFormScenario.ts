@@ -5,6 +5,7 @@
 // each supplies a `CardFormDriver`.
 import { expect } from 'vitest';
 import { parseJson, stringifyJson } from '../web/model/json';
+import { LONG_TEST_LIMIT_MS } from './limits';
 
 /** An element, found the same way by playwright and by WebDriver. */
 export type Target = { readonly css: string } | { readonly xpath: string };
@@ -33,7 +34,7 @@ export interface CardFormDriver {
  * The limit of a whole walk: it types a few hundred keys, each of which re-renders the form, and
  * on a loaded machine that alone can take minutes.
  */
-export const FORM_WALK_LIMIT_MS = 10 * 60_000;
+export const FORM_WALK_LIMIT_MS = LONG_TEST_LIMIT_MS;
 
 /** The local times typed into the two date boxes. */
 export const TYPED_DATES = { creation_date: '2030-01-02T03:04', modification_date: '2031-11-12T13:14' } as const;

@@ -1,13 +1,13 @@
 // Auto-growing text boxes under real layout: heights as Chromium lays them out, the grow rule's
 // timing (measured in the same task as the render, so before any paint), re-wrapping when the
 // column changes width, and the observer settling.
-import type { BrowserContext, Page } from 'playwright-core';
+import type { Page } from 'playwright-core';
 import { fileURLToPath } from 'node:url';
-import { afterAll, describe, expect, it } from 'vitest';
+import { describe, expect, it } from 'vitest';
 import type { AutoGrowPage, mountAutoGrowPage } from './fixtures/autoGrowPage';
 import { DEFAULT_SETTINGS, SETTINGS_STORAGE_KEY, type AutoGrowFlags, type Settings } from '../../web/settings/settings';
-import { patientContext, useBrowser } from './harness';
-import { boxFitsItsText, pickFile, untilQuiet } from './editorPage';
+import { useBrowser } from './harness';
+import { boxFitsItsText, pickFile, scrollAndWait, untilQuiet } from './editorPage';
 import { importInPage } from './fixtures/pageModules';
 
 const FIXTURE_URL = '/@fs' + fileURLToPath(new URL('./fixtures/autoGrowPage.tsx', import.meta.url));
@@ -234,10 +234,6 @@ describe('auto-growing text boxes in Chromium', () => {
  */
 describe('auto-growing boxes in the editor page', () => {
   const fx = useBrowser();
-  const contexts: BrowserContext[] = [];
-  afterAll(async () => {
-    await Promise.all(contexts.map((c) => c.close().catch(() => undefined)));
-  });
 
   interface Editor {
     readonly page: Page;
@@ -260,8 +256,6 @@ describe('auto-growing boxes in the editor page', () => {
       locale: 'en-US',
       permissions: ['clipboard-read', 'clipboard-write'],
     });
-    patientContext(context);
-    contexts.push(context);
     const page = await context.newPage();
     const errors: string[] = [];
     page.on('pageerror', (e) => errors.push(e.message));
@@ -377,8 +371,8 @@ describe('auto-growing boxes in the editor page', () => {
   it.each(CHANGES.filter(([change]) => !change.includes('V3')))('at the end of the page, the reader stays at the end when %s', async (_change, act) => {
     const editor = await longPage();
     const { page } = editor;
-    await page.keyboard.press('End');
-    await expect.poll(() => fromEnd(page)).toBeLessThanOrEqual(1);
+    await scrollAndWait(page, () => page.keyboard.press('End'));
+    expect(await fromEnd(page)).toBeLessThanOrEqual(1);
     expect(await page.evaluate(() => scrollY)).toBeGreaterThan(6000);
 
     await act(page);
@@ -393,8 +387,8 @@ describe('auto-growing boxes in the editor page', () => {
     // Half way down the first message: its top 1,800 px above the window.
     const top = await firstMessageTop(page);
     await page.mouse.move(640, 450);
-    await page.mouse.wheel(0, top + 1800);
-    await expect.poll(() => firstMessageTop(page)).toBe(-1800);
+    await scrollAndWait(page, () => page.mouse.wheel(0, top + 1800));
+    expect(await firstMessageTop(page)).toBe(-1800);
 
     await act(page);
     await settled(page);

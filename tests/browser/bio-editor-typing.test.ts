@@ -9,6 +9,7 @@ import type { BioEditorPage, mountBioEditor } from './fixtures/bioEditorPage';
 import { loadedPreviewFrame } from './fixtures/bioPreviewFrame';
 import { importInPage } from './fixtures/pageModules';
 import { useBrowser } from './harness';
+import { LONG_TEST_LIMIT_MS } from '../limits';
 
 const FIXTURE_URL = '/@fs' + fileURLToPath(new URL('./fixtures/bioEditorPage.tsx', import.meta.url));
 const BANDS_URL = '/@fs' + fileURLToPath(new URL('../../web/bio/codeBands.ts', import.meta.url));
@@ -174,7 +175,7 @@ describe('typing in the bio code box', () => {
     expect(now.painted.length).toBeGreaterThan(10);
     expect(now.painted).toEqual(now.whole);
     expect(new Set(now.painted.map((b) => b.split('@')[0])).size).toBe(now.painted.length);
-  }, 600_000);
+  }, LONG_TEST_LIMIT_MS);
 
   it('keeps the bands of the whole text with the current link marked, and after typing over it', async () => {
     const page = await editorPage(BIO, 'html');
@@ -186,7 +187,7 @@ describe('typing in the bio code box', () => {
     await page.keyboard.type('https://y.org/' + 'long/'.repeat(30));
     const typedOver = await bands(page, 0);
     expect(typedOver.painted).toEqual(typedOver.whole);
-  }, 600_000);
+  }, LONG_TEST_LIMIT_MS);
 
   it.each([
     ['served, not to be kept', 'fulfill'],

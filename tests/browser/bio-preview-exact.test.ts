@@ -7,8 +7,10 @@ import { describe, expect, it } from 'vitest';
 import type { BioEditorPage, mountBioEditor } from './fixtures/bioEditorPage';
 import { loadedPreviewFrame } from './fixtures/bioPreviewFrame';
 import { importInPage } from './fixtures/pageModules';
+import type { EditOutcome } from './fixtures/previewTree';
 import { useBrowser } from './harness';
 import { CELL_EDIT_START, CELL_EDITS, undoneTo, withCell } from '../../web/bio/cellEdits.fixtures';
+import { LONG_TEST_LIMIT_MS } from '../limits';
 import { PREVIEW_START_BIO, randomPreviewEdits, type PreviewKey } from '../../web/bio/previewEdits.fixtures';
 
 const FIXTURE_URL = '/@fs' + fileURLToPath(new URL('./fixtures/bioEditorPage.tsx', import.meta.url));
@@ -23,7 +25,7 @@ type PageWindow = Window & {
       typeof import('../../web/bio/previewEdits.fixtures') &
       typeof import('./fixtures/previewTree')
   >;
-  __bio: BioEditorPage;
+  __bio?: BioEditorPage;
 };
 
 /** A key press in braces ({Backspace}), a paste over the selection in brackets ([text]), else text typed. */
@@ -31,26 +33,46 @@ type Keys = readonly string[];
 
 describe('the bio preview equals a whole parse of the bio', () => {
   const fx = useBrowser();
-
-  async function editorPage(bio: string, mode: 'html' | 'both' | 'preview'): Promise<Page> {
-    const page = await fx.newPage();
+  /**
+   * The page every test of the file uses in turn, with the page modules they need loaded once. The
+   * clipboard is open to it, and the bios' images on the web are of no interest: none is fetched.
+   */
+  const sharedPage = fx.filePage(async (page) => {
     await page.context().grantPermissions(['clipboard-read', 'clipboard-write']);
-    await page.evaluate((mode) => localStorage.setItem('quorvel-bio-view-mode', mode), mode);
-    await importInPage(page, FIXTURE_URL);
+    await page.context().route('https://**', (route) => route.abort());
+    for (const url of [FIXTURE_URL, PATCH_URL, EDITS_URL, TREE_URL]) await importInPage(page, url);
+  });
+
+  /** The shared page, emptied of what the test before left in it (its editor, its frames). */
+  async function emptyPage(): Promise<Page> {
+    const page = await sharedPage();
+    await page.evaluate(() => {
+      const w = window as unknown as PageWindow;
+      w.__bio?.unmount();
+      w.__bio = undefined;
+      document.body.replaceChildren();
+    });
+    return page;
+  }
+
+  /** The bio editor alone on the page, holding `bio`, in the view `mode`. */
+  async function editorPage(bio: string, mode: 'html' | 'both' | 'preview'): Promise<Page> {
+    const page = await emptyPage();
     await page.evaluate(
-      ({ url, bio }) => {
+      ({ url, bio, mode }) => {
         const w = window as unknown as PageWindow;
+        localStorage.setItem('quorvel-bio-view-mode', mode);
         const container = document.createElement('div');
         container.style.width = '1200px';
         document.body.append(container);
         w.__bio = w.__modules[url].mountBioEditor(container, bio);
       },
-      { url: FIXTURE_URL, bio },
+      { url: FIXTURE_URL, bio, mode },
     );
     return page;
   }
 
-  const bioValue = (page: Page): Promise<string> => page.evaluate(() => (window as unknown as PageWindow).__bio.value());
+  const bioValue = (page: Page): Promise<string> => page.evaluate(() => (window as unknown as PageWindow).__bio!.value());
 
   /** The bio parsed whole as a body's content in a document that loads nothing, serialised. */
   const wholeParse = (page: Page, bio: string): Promise<string> =>
@@ -131,7 +153,7 @@ describe('the bio preview equals a whole parse of the bio', () => {
     for (const arriving of [false, true]) {
       // Given when the editor is made, or arriving from storage just after it (before the frame loads).
       const page = await editorPage(arriving ? '' : bio, 'both');
-      if (arriving) await page.evaluate((bio) => (window as unknown as PageWindow).__bio.setValue(bio), bio);
+      if (arriving) await page.evaluate((bio) => (window as unknown as PageWindow).__bio!.setValue(bio), bio);
       const frame = await loadedPreviewFrame(page);
       await expectShowsBio(page, frame);
     }
@@ -184,11 +206,7 @@ describe('the bio preview equals a whole parse of the bio', () => {
   });
 
   it.each([1, 2, 3, 4, 5, 6])('patches a frame body to each of a long seeded run of random edits (seed %i)', async (seed) => {
-    const page = await fx.newPage();
-    // The bio's images are of no interest here: none is fetched.
-    await page.context().route('https://**', (route) => route.abort());
-    await importInPage(page, PATCH_URL);
-    await importInPage(page, EDITS_URL);
+    const page = await emptyPage();
     const mismatch = await page.evaluate(
       async ({ patchUrl, editsUrl, seed }) => {
         const w = window as unknown as PageWindow;
@@ -224,12 +242,8 @@ describe('the bio preview equals a whole parse of the bio', () => {
    */
   const treeMismatch = (page: Page): Promise<unknown> =>
     page.evaluate((url) => {
-      const w = window as unknown as PageWindow;
-      const bio = w.__bio.value();
-      const reported = w.__bio.reports().at(-1);
-      if (reported !== undefined && reported !== bio) return { waiting: 'the bio takes the last report' };
-      const { shown, parsed } = w.__modules[url].shownAndParsed(bio);
-      return JSON.stringify(shown) === JSON.stringify(parsed) ? null : { bio, shown, parsed };
+      const bio = (window as unknown as PageWindow).__bio!;
+      return (window as unknown as PageWindow).__modules[url].mismatch(bio.value(), bio.reports().at(-1));
     }, TREE_URL);
 
   const expectShowsParse = async (page: Page): Promise<void> => {
@@ -256,18 +270,6 @@ describe('the bio preview equals a whole parse of the bio', () => {
         await page.keyboard.press('Control+V');
       }
     }
-  }
-
-  /** The items of `kept` that `list` does not hold in the same order. */
-  function missingInOrder(kept: readonly string[], list: readonly string[]): string[] {
-    const missing: string[] = [];
-    let from = 0;
-    for (const item of kept) {
-      const at = list.indexOf(item, from);
-      if (at < 0) missing.push(item);
-      else from = at + 1;
-    }
-    return missing;
   }
 
   describe('an edit in the preview changes no other part of the bio', () => {
@@ -308,7 +310,6 @@ describe('the bio preview equals a whole parse of the bio', () => {
     ])('with %s, typed in again and again', async (_name, bio, code, first, at, after) => {
       const page = await editorPage(bio, 'both');
       const frame = await loadedPreviewFrame(page);
-      await importInPage(page, TREE_URL);
       await expectShowsParse(page);
       if (code) {
         await selectInCode(page, ...code);
@@ -332,9 +333,7 @@ describe('the bio preview equals a whole parse of the bio', () => {
 
     it.each([1, 2, 3, 4])('over a seeded run of edits typed, pressed and pasted in the preview (seed %i)', async (seed) => {
       const page = await editorPage(PREVIEW_START_BIO, 'preview');
-      await page.context().route('https://**', (route) => route.abort());
       const frame = await loadedPreviewFrame(page);
-      await importInPage(page, TREE_URL);
       await expectShowsParse(page);
       // The first edit writes the bio as the frame's markup says it; what no markup can say (the
       // HTML mglyph) is then shown as the bio says it.
@@ -342,37 +341,34 @@ describe('the bio preview equals a whole parse of the bio', () => {
       await page.keyboard.press('End');
       await page.keyboard.type('a');
       await expectShowsParse(page);
-      const parts = (): Promise<string[]> => page.evaluate((url) => (window as unknown as PageWindow).__modules[url].shownParts(), TREE_URL);
+      // Each edit takes one round trip to ready it and one to check it (more only while the
+      // frame catches up): the checks run in the page.
+      const outcome = (): Promise<EditOutcome> =>
+        page.evaluate((url) => {
+          const bio = (window as unknown as PageWindow).__bio!;
+          return (window as unknown as PageWindow).__modules[url].editOutcome(bio.value(), bio.reports().at(-1));
+        }, TREE_URL);
       let step = 0;
       for (const edit of randomPreviewEdits(seed, 80)) {
-        const span = await page.evaluate(
-          ({ url, which, where }) => (window as unknown as PageWindow).__modules[url].placeCaret(which, where),
+        await page.evaluate(
+          ({ url, which, where }) => (window as unknown as PageWindow).__modules[url].startEdit(which, where),
           { url: TREE_URL, which: edit.which, where: edit.where },
         );
-        const before = await parts();
-        await page.evaluate((url) => (window as unknown as PageWindow).__modules[url].watchEngineCaret(), TREE_URL);
         await pressInPreview(page, edit.keys);
         const context = `step ${step}: ${JSON.stringify(edit.keys)}`;
-        await expect.poll(() => treeMismatch(page), { message: context }).toBeNull();
+        let done: EditOutcome | undefined;
+        await expect.poll(async () => (done = await outcome()).differs, { message: context }).toBeNull();
+        const { caret, head, missing } = done as Extract<EditOutcome, { differs: null }>;
         // The caret is at the character where the engine's edit left it (unless bringing the
         // frame to the bio changed the text: markup typed into raw text that ends it).
-        const caret = await page.evaluate((url) => {
-          const tree = (window as unknown as PageWindow).__modules[url];
-          return { engine: tree.engineCaret(), now: tree.caretNow() };
-        }, TREE_URL);
-        if (caret.engine && caret.engine.text === caret.now?.text) expect(caret.now.before, context).toBe(caret.engine.before);
-        if (span) {
-          // The parts of the body before and after the edited one (and its neighbours with text,
-          // which Backspace and Delete may join it with) show what they showed, in their order.
-          // Editing may move an element of its own accord (a deletion keeps a style element by
-          // moving it to the end of the body), so others may come between those after the edit.
-          const after = await parts();
-          expect(after.slice(0, span.from), context).toEqual(before.slice(0, span.from));
-          expect(missingInOrder(before.slice(span.to + 1), after.slice(span.from)), context).toEqual([]);
-        }
+        if (caret) expect(caret.now, context).toBe(caret.engine);
+        // The parts of the body before and after the edited one (and its neighbours with text,
+        // which Backspace and Delete may join it with) show what they showed, in their order.
+        if (head) expect(head.after, context).toEqual(head.before);
+        expect(missing, context).toEqual([]);
         step++;
       }
-    }, 600_000);
+    }, LONG_TEST_LIMIT_MS);
   });
 
   describe('keys typed in the preview land at the caret', () => {
@@ -412,7 +408,6 @@ describe('the bio preview equals a whole parse of the bio', () => {
     ])('%s', async (_name, bio, at, steps) => {
       const page = await editorPage(bio, 'both');
       const frame = await loadedPreviewFrame(page);
-      await importInPage(page, TREE_URL);
       await frame.click(at);
       for (const [keys, want] of steps) {
         await pressInPreview(page, keys);
@@ -423,7 +418,7 @@ describe('the bio preview equals a whole parse of the bio', () => {
   });
 
   describe('an edit inside a table cell keeps the table as the user had it', () => {
-    const reportCount = (page: Page): Promise<number> => page.evaluate(() => (window as unknown as PageWindow).__bio.reports().length);
+    const reportCount = (page: Page): Promise<number> => page.evaluate(() => (window as unknown as PageWindow).__bio!.reports().length);
 
     it.each(CELL_EDITS)('%s', async (_name, [text, offset], steps) => {
       const page = await editorPage(CELL_EDIT_START, 'both');

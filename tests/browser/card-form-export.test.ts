@@ -1,7 +1,7 @@
 // The shared form walk in Chromium through the real page: a V3 card typed into every section of
 // a fresh editor, "Export JSON", and the downloaded file checked member by member.
-import type { BrowserContext, Locator, Page } from 'playwright-core';
-import { afterAll, describe, expect, it } from 'vitest';
+import type { Locator, Page } from 'playwright-core';
+import { describe, expect, it } from 'vitest';
 import {
   chooseStandardV3,
   expectExportedCard,
@@ -12,7 +12,7 @@ import {
   type CardFormDriver,
   type Target,
 } from '../cardFormScenario';
-import { downloadedBytes, patientContext, useBrowser } from './harness';
+import { downloadedBytes, useBrowser } from './harness';
 import { downloadFrom } from './editorPage';
 
 function playwrightForm(page: Page): CardFormDriver {
@@ -33,19 +33,14 @@ function playwrightForm(page: Page): CardFormDriver {
 
 describe('a V3 card typed through the form and exported as JSON in Chromium', () => {
   const fx = useBrowser();
-  const contexts: BrowserContext[] = [];
-  afterAll(async () => {
-    await Promise.all(contexts.map((c) => c.close().catch(() => undefined)));
-  });
 
   it('downloads the typed card, member by member', async () => {
     // A time zone away from UTC, so the dates show they are read as local times.
-    const context = patientContext(await fx.browser().newContext({
+    const context = await fx.browser().newContext({
       viewport: { width: 1280, height: 900 },
       timezoneId: 'Europe/Berlin',
       acceptDownloads: true,
-    }));
-    contexts.push(context);
+    });
     const page = await context.newPage();
     const errors: string[] = [];
     page.on('pageerror', (e) => errors.push(e.message));

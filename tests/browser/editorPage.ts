@@ -206,3 +206,19 @@ export async function untilQuiet(work: () => number, boundMs = 15_000): Promise<
     seen = now;
   }
 }
+
+/**
+ * Runs `scroll`, an action that scrolls the page (a key such as End, the mouse wheel), and waits
+ * until that scroll has ended. Chromium animates such scrolls and reports each frame's position
+ * to the page while the animation runs: a position read during it (even the last one) does not
+ * mean the scroll is over, and a step taken then can race the animation's end.
+ */
+export async function scrollAndWait(page: Page, scroll: () => Promise<void>): Promise<void> {
+  await page.evaluate(() => {
+    const w = window as unknown as { __scrollEnded?: boolean };
+    w.__scrollEnded = false;
+    document.addEventListener('scrollend', () => (w.__scrollEnded = true), { once: true });
+  });
+  await scroll();
+  await expect.poll(() => page.evaluate(() => (window as unknown as { __scrollEnded?: boolean }).__scrollEnded)).toBe(true);
+}

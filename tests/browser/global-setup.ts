@@ -3,6 +3,7 @@
 // once, before any test runs. Test files open their own browser contexts, so they stay isolated.
 import type { TestProject } from 'vitest/node';
 import { connectChromium, launchChromiumServer } from '../chromium.mjs';
+import { WAIT_LIMIT_MS } from '../limits';
 import { serverUrl, startDevServer } from './devServer';
 
 declare module 'vitest' {
@@ -19,8 +20,10 @@ export default async function setup(project: TestProject): Promise<() => Promise
   const browser = await connectChromium(chromium.wsEndpoint());
   try {
     const page = await browser.newPage();
+    page.setDefaultTimeout(WAIT_LIMIT_MS);
+    page.setDefaultNavigationTimeout(WAIT_LIMIT_MS);
     await page.goto(url + '/');
-    await page.waitForSelector('#root > *', { timeout: 60_000 });
+    await page.waitForSelector('#root > *');
   } finally {
     await browser.close();
   }

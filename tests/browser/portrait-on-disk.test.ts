@@ -9,7 +9,7 @@ import type { Browser, Page } from 'playwright-core';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { extractCardFromPngBytes, writeCardToPngBytes } from '../../web/cardfiles/pngCard';
 import { createEmptyCard } from '../../web/model/card';
-import { devServerUrl, downloadedBytes, launchChromium, patientContext, type BrowserFixture } from './harness';
+import { devServerUrl, downloadedBytes, launchChromium, type BrowserFixture } from './harness';
 import { answerNextConfirm, downloadFrom, expectStatus, openEditor, PNG_1X1, PNG_1X1_BASE64 } from './editorPage';
 
 let browser: Browser | undefined;
@@ -32,7 +32,7 @@ const fx: BrowserFixture = {
   },
   baseUrl: devServerUrl,
   newPage: async (path = '/__blank') => {
-    const context = patientContext(await fx.browser().newContext({ acceptDownloads: true }));
+    const context = await fx.browser().newContext({ acceptDownloads: true });
     const page = await context.newPage();
     await page.goto(devServerUrl() + path);
     return page;

@@ -6,6 +6,7 @@ import { describe, expect, it } from 'vitest';
 import { DEFAULT_SETTINGS, SETTINGS_STORAGE_KEY as SETTINGS_KEY } from '../../web/settings/settings';
 import { AUTOSAVE_KEY, emptyFiller, fillLocalStorage, PNG_1X1 } from './editorPage';
 import { useBrowser } from './harness';
+import { LONG_TEST_LIMIT_MS } from '../limits';
 
 const T0 = Date.UTC(2031, 4, 6, 9, 30, 0);
 
@@ -191,7 +192,7 @@ describe('editor root', () => {
     expect(await page.getByTestId('autosave-warning').count()).toBe(0);
     const stored = await page.evaluate((key) => localStorage.getItem(key), AUTOSAVE_KEY);
     expect(JSON.parse(stored ?? '{}').version).toBe('v1');
-  }, 120_000); // filling the storage takes a while on a busy machine
+  }, LONG_TEST_LIMIT_MS); // filling the storage takes a while on a busy machine
 
   it('keeps the pinned menu bar on top and the image column 16 px below it while scrolling', async () => {
     const page = await startEditor({

@@ -6,6 +6,7 @@ import type { Page } from 'playwright-core';
 import { describe, expect, it } from 'vitest';
 import { DEFAULT_SETTINGS, SETTINGS_STORAGE_KEY } from '../../web/settings/settings';
 import { downloadedBytes, useBrowser } from './harness';
+import { LONG_TEST_LIMIT_MS } from '../limits';
 import {
   answerNextConfirm,
   AUTOSAVE_KEY,
@@ -54,7 +55,7 @@ async function saveAs(page: Page, typed: string): Promise<void> {
 }
 
 /** Filling local storage to its quota and reloading are slow on a loaded machine. */
-const STORAGE_FILL_LIMIT_MS = 5 * 60_000;
+const STORAGE_FILL_LIMIT_MS = LONG_TEST_LIMIT_MS;
 
 describe('the saved-cards menu', () => {
   it('saves as, saves into the loaded card, overwrites, loads, deletes and closes on a press outside', async () => {
@@ -194,7 +195,7 @@ describe('two tabs of one browser', () => {
     await expectStatus(b, 'Saved "Alpha"');
     await expect.poll(async () => (await library(a))?.map((r) => [r.name, r.imageData])).toEqual([['Alpha', PNG_1X1]]);
     await a.context().close();
-  }, 600_000);
+  });
 
   it.each<[string, (b: Page) => Promise<void>, (b: Page) => Promise<void>, string]>([
     ['Save into the loaded card', async () => undefined, (b) => b.getByTestId('saved-cards-save').click(), 'saved-cards-save'],
@@ -340,7 +341,7 @@ describe('the library and a full local storage', () => {
     await page.getByTestId('editor-root').waitFor();
     expect(await menu(page).count()).toBe('1');
     await emptyFiller(page);
-  }, 120_000);
+  }, STORAGE_FILL_LIMIT_MS);
 
   it('never writes over a library it could not read: its text is kept and the user told', async () => {
     const unreadable = '[{"id":"1","name":"Old","cardData":{"name":"Old"}';
@@ -356,5 +357,5 @@ describe('the library and a full local storage', () => {
     await expectStatus(page, 'Saved "New"');
     expect((await library(page))?.map((r) => r.name)).toEqual(['New']);
     expect(await page.evaluate((key) => localStorage.getItem(key), UNREADABLE_KEY)).toBe(unreadable);
-  }, STORAGE_FILL_LIMIT_MS);
+  });
 });

@@ -418,7 +418,7 @@ describe('card form sections', () => {
     const fits = (i: number) => boxes.nth(i).evaluate(boxFitsItsText);
     for (const i of [0, 1, 30, 59]) {
       await boxes.nth(i).scrollIntoViewIfNeeded();
-      await expect.poll(() => fits(i), { message: `entry ${i}`, timeout: 60_000 }).toBe(true);
+      await expect.poll(() => fits(i), { message: `entry ${i}` }).toBe(true);
     }
   });
 

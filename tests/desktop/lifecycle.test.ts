@@ -334,7 +334,7 @@ describe('a disk that fills while the editor runs', () => {
         // two further checks of the folder, and does not try again by itself.
         await session.execute(`localStorage.setItem('e2e-while-full', 'kept');`);
         const checked = folderChecks(log).length;
-        await until('two more checks of the full folder', () => (folderChecks(log).length >= checked + 2 ? true : undefined), 30_000);
+        await until('two more checks of the full folder', () => (folderChecks(log).length >= checked + 2 ? true : undefined));
         expect(await storedItem(dataDir, 'e2e-while-full')).toBeUndefined();
         rmSync(filler);
         const recovered = await until('the notice of the recovery', () => notices()[1]);
@@ -449,7 +449,7 @@ describe('a signal to end the program (a logout or shutdown sends SIGTERM)', () 
         await until('the write has begun', () => (writing(out) ? true : undefined));
         await lockOtherFormats();
         process.kill(shell!, signal);
-        await until('the shell has ended', () => (running(shell!) ? undefined : true), 60_000);
+        await until('the shell has ended', () => (running(shell!) ? undefined : true));
       } finally {
         await session.end();
       }

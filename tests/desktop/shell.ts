@@ -6,6 +6,7 @@ import { tmpdir } from 'node:os';
 import { dirname, join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { promisify } from 'node:util';
+import { WAIT_LIMIT_MS } from '../limits';
 
 const run = promisify(execFile);
 const here = dirname(fileURLToPath(import.meta.url));
@@ -19,9 +20,9 @@ export const sleep = (ms: number): Promise<void> => new Promise((r) => setTimeou
 
 /**
  * How long a wait for a window, a file or a page state may take before it reports what it waited
- * for: a loaded machine can take many seconds, and just under a test's own limit keeps the message.
+ * for (tests/limits.ts).
  */
-export const WAIT_LIMIT_MS = 110_000;
+export { WAIT_LIMIT_MS };
 
 // Waits until `condition` holds, checking it every 50 ms; reports what it waited for.
 export async function waitUntil(what: string, condition: () => boolean, timeoutMs = WAIT_LIMIT_MS): Promise<void> {

@@ -2,6 +2,7 @@
 // WebKitWebDriver: start the driver, open a session on our own binary, run scripts, end it.
 import { spawn, type ChildProcess } from 'node:child_process';
 import { createServer } from 'node:net';
+import { LONG_TEST_LIMIT_MS, WAIT_LIMIT_MS } from '../limits';
 
 export async function freePort(): Promise<number> {
   return new Promise((resolve, reject) => {
@@ -18,9 +19,10 @@ export async function freePort(): Promise<number> {
 
 const sleep = (ms: number): Promise<void> => new Promise((resolve) => setTimeout(resolve, ms));
 
-// Longer than any test's own limit: the test's limit is what ends a wait that never ends.
-const SCRIPT_TIMEOUT_MS = 15 * 60_000;
-const ELEMENT_WAIT_MS = 5 * 60_000;
+// A script may run as long as any test may (the test's limit is what ends one that never ends);
+// finding an element or loading the page is one wait.
+const SCRIPT_TIMEOUT_MS = LONG_TEST_LIMIT_MS;
+const ELEMENT_WAIT_MS = WAIT_LIMIT_MS;
 
 interface WireAnswer {
   readonly value: unknown;
@@ -81,7 +83,7 @@ export class Driver {
       capabilities: {
         alwaysMatch: {
           'webkitgtk:browserOptions': { binary, args: [...args] },
-          timeouts: { script: SCRIPT_TIMEOUT_MS, implicit: ELEMENT_WAIT_MS, pageLoad: SCRIPT_TIMEOUT_MS },
+          timeouts: { script: SCRIPT_TIMEOUT_MS, implicit: ELEMENT_WAIT_MS, pageLoad: WAIT_LIMIT_MS },
         },
       },
     })) as { sessionId: string };

@@ -163,7 +163,7 @@ describe('the patched body is always the whole parse', () => {
   });
 
   // jsdom parses slowly: a short run here, the long ones in Chromium (tests/browser/bio-preview-exact).
-  it.each([1, 2, 3, 4])('over a seeded run of random edits (seed %i)', { timeout: 120_000 }, (seed) => {
+  it.each([1, 2, 3, 4])('over a seeded run of random edits (seed %i)', (seed) => {
     patchThrough(randomEdits(seed, 300));
   });
 });
