@@ -407,7 +407,6 @@ static KeyChord chord_of(GtkWidget* view, const GdkEventKey* event) {
   return chord;
 }
 
-
 // The engine binds no key to undo or redo. A key press reaches the page first; one the page and
 // the engine leave unused comes back to the view (this handler runs after the view's own), once.
 // Ctrl+Z, Ctrl+Shift+Z or Ctrl+Y then take one step of the history, one per press (a key held
@@ -434,8 +433,8 @@ gboolean Host::Impl::on_unhandled_key(GtkWidget* view, GdkEventKey* event, gpoin
 // in the page before the press does.
 static void tell_page_of_press(GtkWidget* view, bool edit) {
   const std::string script = caret_event_script(edit);
-  webkit_web_view_evaluate_javascript(WEBKIT_WEB_VIEW(view), script.data(), static_cast<gssize>(script.size()), kShellWorld,
-                                      nullptr, nullptr, nullptr, nullptr);
+  webkit_web_view_evaluate_javascript(WEBKIT_WEB_VIEW(view), script.data(), static_cast<gssize>(script.size()),
+                                      kShellWorld, nullptr, nullptr, nullptr, nullptr);
 }
 
 gboolean Host::Impl::on_key_before_view(GtkWidget* view, GdkEventKey* event, gpointer) noexcept {

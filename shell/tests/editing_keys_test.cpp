@@ -77,9 +77,10 @@ TEST(EditingKeys, TellsThePageOfKeysThatMoveTheCaret) {
     bool moves;
   };
   // Home, the arrows, Page Up and Down, End; the keypad's; then letters, Return, BackSpace, Delete.
-  for (const Case& c : {Case{0xff50, true}, Case{0xff51, true}, Case{0xff54, true}, Case{0xff57, true}, Case{0xff95, true},
-                        Case{0xff98, true}, Case{0xff9c, true}, Case{'a', false}, Case{'Z', false}, Case{0xff0d, false},
-                        Case{0xff08, false}, Case{0xffff, false}, Case{0xff9d, false}, Case{0xff58, false}}) {
+  for (const Case& c :
+       {Case{0xff50, true}, Case{0xff51, true}, Case{0xff54, true}, Case{0xff57, true}, Case{0xff95, true},
+        Case{0xff98, true}, Case{0xff9c, true}, Case{'a', false}, Case{'Z', false}, Case{0xff0d, false},
+        Case{0xff08, false}, Case{0xffff, false}, Case{0xff9d, false}, Case{0xff58, false}}) {
     EXPECT_EQ(moves_caret(c.keyval), c.moves) << "keyval " << c.keyval;
   }
   EXPECT_EQ(caret_event_script(false), "window.dispatchEvent(new CustomEvent('quorvel-caret', { detail: 'caret' }));");
@@ -92,16 +93,14 @@ TEST(EditingKeys, TellsPastesAndCutsFromOtherChords) {
     bool edit;
   };
   for (const Case& c : {
-           Case{{'v', true, false, false}, true},
-           Case{{'V', true, false, false}, true},  // Caps Lock
-           Case{{'x', true, false, false}, true},
-           Case{{0xff63, false, true, false}, true},   // Shift+Insert
-           Case{{0xffff, false, true, false}, true},   // Shift+Delete
-           Case{{'v', true, true, false}, false},      // Ctrl+Shift+V
-           Case{{'v', true, false, true}, false},      // with Alt
-           Case{{'v', false, false, false}, false},    // the letter
-           Case{{0xff63, true, false, false}, false},  // Ctrl+Insert copies
-           Case{{0xffff, false, false, false}, false}, // Delete
+           Case{{'v', true, false, false}, true}, Case{{'V', true, false, false}, true},     // Caps Lock
+           Case{{'x', true, false, false}, true}, Case{{0xff63, false, true, false}, true},  // Shift+Insert
+           Case{{0xffff, false, true, false}, true},                                         // Shift+Delete
+           Case{{'v', true, true, false}, false},                                            // Ctrl+Shift+V
+           Case{{'v', true, false, true}, false},                                            // with Alt
+           Case{{'v', false, false, false}, false},                                          // the letter
+           Case{{0xff63, true, false, false}, false},                                        // Ctrl+Insert copies
+           Case{{0xffff, false, false, false}, false},                                       // Delete
        }) {
     EXPECT_EQ(pastes_or_cuts(c.chord), c.edit) << "keyval " << c.chord.keyval;
   }
