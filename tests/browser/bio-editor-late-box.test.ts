@@ -159,7 +159,7 @@ describe('the code box that follows preview edits late', () => {
     const inTail = start.indexOf('tail') + 2;
     const inHello = start.indexOf('hello') + 2;
     /** How many fresh pages a scenario may take to click while the box still shows the older text. */
-    const TRIES = 5;
+    const TRIES = 12;
 
     /**
      * Runs `scenario` on a fresh editor page with `start` until its first press of the pointer on

@@ -312,7 +312,7 @@ describe('the bio editor in the desktop window', () => {
     const inTail = start.indexOf('tail') + 2;
     const inHello = start.indexOf('hello') + 2;
     /** How many times a scenario may be run to click while the box still shows the older text. */
-    const TRIES = 8;
+    const TRIES = 12;
 
     /**
      * Runs `scenario` on the bio `start` until its first press of the pointer on the box comes
