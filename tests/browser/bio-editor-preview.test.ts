@@ -17,6 +17,9 @@ type PageWindow = Window & {
   __ran: string[];
 };
 
+/** A page whose animation frames wait in `__frames` while `requestAnimationFrame` is replaced. */
+type FramesHeld = PageWindow & { __frames: FrameRequestCallback[]; __raf: typeof requestAnimationFrame };
+
 const HOSTILE_BIO = [
   '<p>visible</p>',
   '<script>parent.__ran.push("script")</script>',
@@ -205,6 +208,39 @@ describe('editable bio preview in Chromium', () => {
       document.execCommand('insertText', false, '!');
     });
     await expect.poll(async () => (await reports(page)).at(-1)).toBe('<p>newer!</p>');
+  });
+
+  it.each([
+    ['once the page paints', false],
+    ['at the next keystroke, before the page paints', true],
+  ])('goes back to the bio it was edited from when that comes back, %s', async (_when, typedFirst) => {
+    const page = await previewPage('<p>mine</p>');
+    const frame = await loadedPreviewFrame(page);
+    await frame.click('p');
+    await page.keyboard.press('End');
+    // No frame of the page's runs meanwhile: its edit, and the bio it came from handed in again
+    // (from the code box, say), both come before the page paints.
+    await page.evaluate(() => {
+      const w = window as unknown as FramesHeld;
+      w.__frames = [];
+      w.__raf = w.requestAnimationFrame.bind(w);
+      w.requestAnimationFrame = (callback) => w.__frames.push(callback);
+    });
+    await page.keyboard.type('!');
+    await expect.poll(async () => (await reports(page)).at(-1)).toBe('<p>mine!</p>');
+    await page.evaluate(() => (window as unknown as PageWindow).__preview.setHtml('<p>mine</p>'));
+    if (typedFirst) await page.keyboard.type('?');
+    await page.evaluate(() => {
+      const w = window as unknown as FramesHeld;
+      w.requestAnimationFrame = w.__raf;
+      for (const callback of w.__frames.splice(0)) callback(performance.now());
+    });
+    if (!typedFirst) {
+      await expect.poll(() => frame.evaluate(() => document.body.innerHTML)).toBe('<p>mine</p>');
+      await page.keyboard.type('?');
+    }
+    await expect.poll(async () => (await reports(page)).at(-1)).toBe('<p>mine?</p>');
+    expect(await frame.evaluate(() => document.body.innerHTML)).toBe('<p>mine?</p>');
   });
 
   it('gives an already-serialised bio back unchanged but for the keystroke', async () => {

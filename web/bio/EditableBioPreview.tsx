@@ -14,6 +14,15 @@ import { parseAsContentOf, patchInnerHtml, patchToParse, RemovedImages, sameChil
 import { addUndoPlace, type PlaceLink } from '../editing/undoHistory.ts';
 import { useAfterPaint } from './useAfterPaint.ts';
 
+/**
+ * A bio as it is handed in. The same text handed in again after another is a new arrival: the
+ * frame's own edit, then the bio it was edited from brought back (from the code box, say), must
+ * bring the body back to that bio, even when no paint came between.
+ */
+interface Arrival {
+  readonly html: string;
+}
+
 export interface EditableBioPreviewProps {
   readonly html: string;
   /** When given, the body is editable and every edit reports the body's HTML. */
@@ -85,14 +94,20 @@ export function EditableBioPreview({
 }: EditableBioPreviewProps): React.JSX.Element {
   // The document is made once, with the colours the frame was created with; the body is filled on load.
   const [created] = useState(() => wrapPreviewDocument('', janitor));
+  const [arrived, setArrived] = useState<Arrival>(() => ({ html }));
+  let arrival = arrived;
+  if (arrival.html !== html) {
+    arrival = { html };
+    setArrived(arrival);
+  }
   const frameRef = useRef<HTMLIFrameElement>(null);
   const loaded = useRef(false);
   /** The bio the frame's body holds, as far as this view knows. */
   const last = useRef(html);
   /** The latest bio handed in, for a frame that loads after it changed. */
-  const latest = useRef(html);
+  const latest = useRef(arrival);
   /** The latest bio the frame was brought to (or found to be the echo of its own edit). */
-  const handled = useRef(html);
+  const handled = useRef(arrival);
   /** Reports of the frame's own edits whose echo has not come back yet, oldest first. */
   const pending = useRef<string[]>([]);
   /** The images taken out of the body by recent patches, for a later bio that shows them again. */
@@ -206,8 +221,9 @@ export function EditableBioPreview({
   // the body's content, even while the frame has the focus (a moved caret beats a newer bio
   // overwritten by the frame's next keystroke). The bio is parsed whole and only the nodes that
   // differ are replaced, so typing in the code box fetches no image of the bio again.
-  const sync = useCallback((next: string): void => {
-    handled.current = next;
+  const sync = useCallback((bio: Arrival): void => {
+    handled.current = bio;
+    const next = bio.html;
     const echo = pending.current.indexOf(next);
     if (echo >= 0) {
       pending.current.splice(0, echo + 1);
@@ -240,8 +256,8 @@ export function EditableBioPreview({
     if (!doc?.body) return;
     loaded.current = true;
     removedImages.current = new RemovedImages();
-    patchInnerHtml(doc.body, latest.current, removedImages.current);
-    last.current = latest.current;
+    patchInnerHtml(doc.body, latest.current.html, removedImages.current);
+    last.current = latest.current.html;
     handled.current = latest.current;
     pending.current = [];
     doc.body.contentEditable = onChangeRef.current ? 'true' : 'false';
@@ -308,12 +324,12 @@ export function EditableBioPreview({
   });
 
   useLayoutEffect(() => {
-    latest.current = html;
-  }, [html]);
+    latest.current = arrival;
+  }, [arrival]);
 
   // The frame follows a paint after the change (it is not the box being typed in, and its layout
   // then never delays the keystroke's own paint); an edit in the frame takes the newest bio first.
-  const shown = useAfterPaint(html);
+  const shown = useAfterPaint(arrival);
   useEffect(() => {
     if (shown !== handled.current) sync(shown);
   }, [shown, sync]);
