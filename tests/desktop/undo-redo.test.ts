@@ -10,7 +10,7 @@ import { promisify } from 'node:util';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 
 import { DEFAULT_SETTINGS, SETTINGS_STORAGE_KEY } from '../../web/settings/settings';
-import { tempDir, typeText, waitForTitled, windowTitle } from './shell';
+import { focusWindow, tempDir, typeText, waitForTitled, windowTitle } from './shell';
 import { reopenOn, useShellSessions } from './session';
 import type { Session } from './webdriver';
 
@@ -71,7 +71,7 @@ const PLACES: [string, Place][] = [
 /** Presses keys in the window as they are: no modifier is cleared first (nor a lock turned off). */
 async function keys(...chords: string[]): Promise<void> {
   const id = await waitForTitled(windowTitle);
-  await run('xdotool', ['windowactivate', '--sync', id]).catch(() => run('xdotool', ['windowfocus', '--sync', id]));
+  await focusWindow(id);
   await run('xdotool', ['key', '--delay', '30', ...chords]);
 }
 
@@ -677,8 +677,12 @@ describe('undo in the desktop window never stops working', () => {
     await reopen();
     await focus();
     await typeText('Mira');
+    await expect.poll(read).toBe(`${start}Mira`);
     await keys('Left', 'Right');
+    // Each key once the one before it shows: on a loaded machine a key sent right after others
+    // was seen to go missing in the window now and then.
     await typeText('x');
+    await expect.poll(read).toBe(`${start}Mirax`);
     await keys('BackSpace');
     await expect.poll(read).toBe(`${start}Mira`);
     expect(await walk(read, 'ctrl+z', 'ctrl+z', 'ctrl+shift+z', 'ctrl+shift+z', 'ctrl+z')).toEqual([
