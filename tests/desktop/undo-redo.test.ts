@@ -10,6 +10,7 @@ import { promisify } from 'node:util';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 
 import { DEFAULT_SETTINGS, SETTINGS_STORAGE_KEY } from '../../web/settings/settings';
+import { WAIT_LIMIT_MS } from '../limits';
 import { focusWindow, tempDir, typeText, waitForTitled, windowTitle } from './shell';
 import { reopenOn, useShellSessions } from './session';
 import type { Session } from './webdriver';
@@ -604,11 +605,17 @@ describe('undo in the desktop window never stops working', () => {
    */
   async function clickOn(selector: string): Promise<void> {
     for (let tries = 1; ; tries++) {
+      // Bounded within the page too: a script left waiting there would hold up the session's next calls.
       await session.run(
-        `while (!document.querySelector(args[0])) await new Promise((r) => setTimeout(r, 20));
+        `const until = Date.now() + args[1];
+         while (!document.querySelector(args[0])) {
+           if (Date.now() > until) throw new Error('no ' + args[0]);
+           await new Promise((r) => setTimeout(r, 20));
+         }
          document.querySelector(args[0]).scrollIntoView({ block: 'center' });
          await new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r)));`,
         selector,
+        WAIT_LIMIT_MS / 2,
       );
       try {
         await session.click(await session.find('css selector', selector));
@@ -616,6 +623,16 @@ describe('undo in the desktop window never stops working', () => {
       } catch (error) {
         if (tries === 50 || !String(error).includes('not interactable')) throw error;
       }
+    }
+  }
+  /** Opens the lorebook: a click on its header that the page has not taken within a while is made again. */
+  async function openLorebook(): Promise<void> {
+    const expanded = (): Promise<string | null> =>
+      session.execute(`return document.querySelector('[data-testid="lorebook-header"] [aria-expanded]')?.getAttribute('aria-expanded') ?? null;`);
+    for (let tries = 1; (await expanded()) !== 'true'; tries++) {
+      if (tries > 5) throw new Error('the lorebook did not open');
+      await clickOn('[data-testid="lorebook-header"]');
+      await expect.poll(expanded, { timeout: 10_000 }).toBe('true').catch(() => undefined);
     }
   }
   async function atEnd(testId: string): Promise<void> {
@@ -638,7 +655,7 @@ describe('undo in the desktop window never stops working', () => {
 
   it.each(['tags', 'entry-keys'])('Ctrl+Z in the description reaches its typing after a tag was added in %s', async (box) => {
     await reopen();
-    if (box === 'entry-keys') await clickOn('[data-testid="lorebook-header"]');
+    if (box === 'entry-keys') await openLorebook();
     await atEnd('character-description');
     await typeText('Vale');
     await clickOn(`[data-testid="${box}"] input`);
