@@ -8,7 +8,7 @@ import { execFile, type ChildProcess } from 'node:child_process';
 import { promisify } from 'node:util';
 import { afterAll, afterEach, beforeAll, describe, expect, it } from 'vitest';
 
-import { desktopTool, focusWindow, startOwner, tempDir, waitForTitled, windowTitle } from './shell';
+import { desktopTool, startOwner, tempDir, waitForTitled, windowTitle } from './shell';
 import { useShellSessions } from './session';
 import type { Session } from './webdriver';
 
@@ -74,7 +74,7 @@ async function windowId(): Promise<string> {
 
 async function keys(...chords: string[]): Promise<void> {
   const id = await windowId();
-  await focusWindow(id);
+  await run('xdotool', ['windowactivate', '--sync', id]).catch(() => run('xdotool', ['windowfocus', '--sync', id]));
   await run('xdotool', ['key', '--delay', '30', ...chords]);
 }
 

@@ -160,17 +160,9 @@ export async function waitForTitled(title: string, timeoutMs = WAIT_LIMIT_MS): P
   throw new Error(`no window titled ${title} appeared`);
 }
 
-// Gives the window the keyboard focus, unless it has it already (as it mostly has: Xvfb runs no
-// window manager, and asking again only costs two more programs per key).
-export async function focusWindow(id: string): Promise<void> {
-  const { stdout } = await run('xdotool', ['getwindowfocus']).catch(() => ({ stdout: '' }));
-  if (stdout.trim() === id.trim()) return;
-  await run('xdotool', ['windowactivate', '--sync', id]).catch(() => run('xdotool', ['windowfocus', '--sync', id]));
-}
-
 // Focuses the window and types one key into it through the X test extension.
 export async function pressKey(id: string, key: string): Promise<void> {
-  await focusWindow(id);
+  await run('xdotool', ['windowactivate', '--sync', id]).catch(() => run('xdotool', ['windowfocus', '--sync', id]));
   await run('xdotool', ['key', '--clearmodifiers', key]);
 }
 

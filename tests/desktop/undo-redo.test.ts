@@ -11,7 +11,7 @@ import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 
 import { DEFAULT_SETTINGS, SETTINGS_STORAGE_KEY } from '../../web/settings/settings';
 import { WAIT_LIMIT_MS } from '../limits';
-import { focusWindow, tempDir, typeText, waitForTitled, windowTitle } from './shell';
+import { tempDir, typeText, waitForTitled, windowTitle } from './shell';
 import { reopenOn, useShellSessions } from './session';
 import type { Session } from './webdriver';
 
@@ -72,7 +72,7 @@ const PLACES: [string, Place][] = [
 /** Presses keys in the window as they are: no modifier is cleared first (nor a lock turned off). */
 async function keys(...chords: string[]): Promise<void> {
   const id = await waitForTitled(windowTitle);
-  await focusWindow(id);
+  await run('xdotool', ['windowactivate', '--sync', id]).catch(() => run('xdotool', ['windowfocus', '--sync', id]));
   await run('xdotool', ['key', '--delay', '30', ...chords]);
 }
 
