@@ -605,7 +605,7 @@ describe('undo in the desktop window never stops working', () => {
    */
   async function clickOn(selector: string): Promise<void> {
     for (let tries = 1; ; tries++) {
-      // Bounded within the page too: a script left waiting there would hold up the session's next calls.
+      // Bounded within the page too: the test then fails here, naming what never came.
       await session.run(
         `const until = Date.now() + args[1];
          while (!document.querySelector(args[0])) {
